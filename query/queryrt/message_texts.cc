@@ -38,6 +38,21 @@ const char* MessageText(int number) {
       return "The query definition %s names no database driver.";
     case 1001:
       return "Query";
+    // The retry box after a typed parameter value its type does not take.
+    case 1002:
+      return "The value is not a condition the query can use. OK enters it again.";
+    case 1003:
+      return "The value is not a text the query can use. OK enters it again.";
+    case 1004:
+      return "The value is not a number. OK enters it again.";
+    case 1005:
+      return "The value is not a date. OK enters it again.";
+    case 1006:
+      return "The value is not a time. OK enters it again.";
+    case 1007:
+      return "The value is not a date and a time. OK enters it again.";
+    case 1008:
+      return "The value cannot be used. OK enters it again.";
     default:
       return "";
   }

@@ -34,7 +34,9 @@ std::string FixtureSql() {
          "INSERT INTO orders VALUES(10,1,'2001-04-01','09:30:00',100.5,'x'),"
          "(11,1,'2001-04-15','10:00:00',20,NULL),(12,2,'2001-05-01','11:15:00',300,'y'),"
          "(13,3,'2001-03-31','12:00:00',40,'z'),(14,4,'2001-04-30','13:45:00',5,'w'),"
-         "(15,9,'2001-06-01','14:00:00',7,'orphan');";
+         "(15,9,'2001-06-01','14:00:00',7,'orphan');"
+         "CREATE TABLE \"day book\"(id INTEGER, city TEXT);"
+         "INSERT INTO \"day book\" VALUES(1,'Kobe'),(2,'Aomori'),(3,'Kobe');";
 }
 
 const char kHead[] = "[APPLICATION]\nNAME=Designer\nVERSION=1.0\n";
@@ -43,6 +45,9 @@ const char kHead[] = "[APPLICATION]\nNAME=Designer\nVERSION=1.0\n";
 const char kTables[] =
     "TABLE_COUNT=2\nDB1=customers\nDB2=orders\n"
     "[DB1]\nCOUNT=3\nF1=id\nF2=name\nF3=city\n[DB2]\nCOUNT=0\n";
+// The orders of each customer.
+const char kCustomerOrders[] =
+    "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n";
 
 struct DefCase {
   const char* name;
@@ -79,8 +84,7 @@ std::vector<DefCase> DefinitionCases() {
        "SELECT c.name, o.id FROM customers c LEFT JOIN orders o ON c.id = o.cust"
        " ORDER BY c.name, o.id"},
       {"group by with having",
-       std::string(kTables) +
-           "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+       std::string(kTables) + kCustomerOrders +
            "[QUERY]\nCOUNT=2\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=SELECT\nSORT=ASC\n"
            "[COL2]\nFIELD=amount\nTOTAL=Sum\nDISP=SELECT\nPRINT=Total\nCONDITION1=>50\n",
        "SELECT\n  DB1.\"city\",\n  (SUM(DB2.\"amount\"))\nFROM\n  customers DB1,\n  orders DB2\n"
@@ -99,6 +103,11 @@ std::vector<DefCase> DefinitionCases() {
        "SELECT c.name FROM customers c LEFT JOIN orders o ON c.id = o.cust WHERE"
        " (o.day BETWEEN '2001-04-01' AND '2001-04-30' AND o.note <> 'w') OR"
        " (o.day IS NULL AND c.name LIKE '%!%%' ESCAPE '!') ORDER BY c.name"},
+      {"distinct rows of a table whose name holds a blank",
+       "TABLE_COUNT=1\nDB1=day book\n[DB1]\nCOUNT=1\nF1=city\n[QUERY]\nDISTINCT=1\nCOUNT=1\n"
+       "[COL1]\nFIELD=city\nDISP=SELECT\nSORT=ASC\n",
+       "SELECT DISTINCT\n  DB1.\"city\"\nFROM\n  \"day book\" DB1\nORDER BY\n  DB1.\"city\"\n",
+       "SELECT DISTINCT city FROM \"day book\" ORDER BY city"},
   };
 }
 
@@ -181,8 +190,7 @@ TEST_F(QueryDefinitions, OutputNamesAndFormInfo) {
 }
 
 TEST_F(QueryDefinitions, Crosstab) {
-  std::string body = std::string(kTables) +
-                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+  std::string body = std::string(kTables) + kCustomerOrders +
                      "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=ROW_LABEL\n"
                      "[COL2]\nFIELD=note\nTOTAL=GROUP\nDISP=COL_LABEL\n"
                      "[COL3]\nFIELD=amount\nTOTAL=SUM\nDISP=VALUE\n";
@@ -374,6 +382,9 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   // Mode 0 replaces the conditions; mode 3 removes them.
   EXPECT_EQ(With(q, "[DB1].id < 3", 0), Where("c.id < 3"));
   EXPECT_EQ(With(q, "", 3), All());
+  // A field named like a reserved word (DAY) is that field only when written in brackets.
+  EXPECT_EQ(With(q, "[day] = #2001/4/1#"), Where("o.day = '2001-04-01'"));
+  EXPECT_EQ(With(q, "day = #2001/4/1#"), "refused -1012");
   // Sort orders: -1 makes id the first sort key, descending; "[*]" alone removes them all.
   ASSERT_EQ(KyqCondition(q, "id=-1", 7), 1) << Error();
   std::string sql = KyqNativeSQL(q);
@@ -389,6 +400,75 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   EXPECT_EQ(KyqCondition(q, "customers", 6), 1);  // back to the file's name
   // Modes outside 0 to 7 and queries of SQL text give 0 without a text.
   EXPECT_EQ(KyqCondition(q, "x", 8), 0);
+}
+
+// Mode 0 with an empty text switches the definition's own WHERE criteria off, never its HAVING
+// criteria or the joins; mode 3 brings them back.
+TEST_F(QueryParameters, OwnCriteriaOffKeepHavingAndJoins) {
+  std::string body = std::string(kTables) + kCustomerOrders +
+                     "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=SELECT\nSORT=ASC\n"
+                     "[COL2]\nFIELD=amount\nTOTAL=SUM\nDISP=SELECT\nCONDITION1=> 50\n"
+                     "[COL3]\nFIELD=note\nTOTAL=WHERE\nCONDITION1=<> \"y\"\n";
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "", Write("h.qry", body).c_str(), 0);
+  ASSERT_NE(q, nullptr) << Error();
+  const std::string join = "WHERE\n     (DB1.\"id\" = DB2.\"cust\")\n";
+  const std::string own = " AND (DB2.\"note\" <> 'y')\n";
+  const std::string having = "HAVING\n     ((SUM(DB2.\"amount\")) > 50)\n";
+  const std::string hand =
+      "SELECT c.city, SUM(o.amount) FROM customers c, orders o WHERE c.id = o.cust%s"
+      " GROUP BY c.city HAVING SUM(o.amount) > 50 ORDER BY c.city";
+  auto sql = [&] { return std::string(KyqNativeSQL(q)); };
+  auto hand_rows = [&](const char* where) {
+    char text[512];
+    snprintf(text, sizeof text, hand.c_str(), where);
+    return Sqlite(text);
+  };
+  EXPECT_NE(sql().find(join + own), std::string::npos) << sql();
+  EXPECT_EQ(Rows(q), hand_rows(" AND o.note <> 'y'"));
+  ASSERT_EQ(KyqCondition(q, "", 0), 1) << Error();
+  EXPECT_NE(sql().find(join + "GROUP BY"), std::string::npos) << sql();
+  EXPECT_NE(sql().find(having), std::string::npos) << sql();
+  EXPECT_EQ(Rows(q), hand_rows(""));
+  ASSERT_EQ(KyqCondition(q, "", 3), 1);
+  EXPECT_NE(sql().find(join + own), std::string::npos) << sql();
+  KyqDelete(q);
+}
+
+// Two-digit years take their century from [Vuzed] ZeroYear, read once a process at its first
+// driver load: each setting in a process of its own (the test program run again), where a
+// value with no digits is 0 as a missing one.
+TEST_F(QueryParameters, TwoDigitYearsTakeTheirCenturyFromZeroYear) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* zero_year;  // null: no key
+    const char* years;      // of 49, 50, 80 and 0
+  } cases[] = {{nullptr, "2049 2050 1980 2000"},
+               {"x", "2049 2050 1980 2000"},
+               {"1", "1949 1950 1980 1900"},
+               {"2", "2049 1950 1980 2000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zero_year ? c.zero_year : "no key");
+    EXPECT_EXIT(
+        {
+          home.WriteIni("QZREPORT.INI", std::string("[Vuzed]\n") +
+                                            (c.zero_year ? "ZeroYear=" + std::string(c.zero_year)
+                                                         : std::string()) +
+                                            "\n");
+          KyqQuery* q = Make();
+          if (!q || !KyqCondition(q, "[day] = #49/1/1# Or [day] = #50/1/1# Or [day] = #80/1/1#"
+                                     " Or [day] = #0/1/1#", 1))
+            exit(2);
+          std::string want;
+          std::string years = c.years;
+          for (size_t at = 0; at < years.size(); at += 5)
+            want += std::string(want.empty() ? "(" : " Or ") + "DB2.\"day\" = {d '" +
+                    years.substr(at, 4) + "-01-01'}";
+          std::string sql = KyqNativeSQL(q);
+          fprintf(stderr, "%s", sql.c_str());
+          exit(sql.find(want + ")") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // Hostile texts through every channel: a literal match, or a status, and never another

@@ -84,6 +84,7 @@ TEST_F(IniCache, ReadRules) {
 
   EXPECT_EQ(GetIniInt("Sec", "Num", 7, "R.INI"), 12);
   EXPECT_EQ(GetIniInt("Sec", "Letters", 7, "R.INI"), 0);
+  EXPECT_EQ(GetIniInt("Sec", "Empty", 7, "R.INI"), 0);  // there, with no digits
   EXPECT_EQ(GetIniInt("Sec", "Missing", -7, "R.INI"), -7);
 
   char one[1] = {'x'};
@@ -97,6 +98,10 @@ TEST_F(IniCache, ReadRules) {
   EXPECT_EQ(Get("Sec", "Key", "NONE.INI", "dflt"), "dflt");
   EXPECT_EQ(LoadIniFile("NONE.INI", 0), 0);
   EXPECT_EQ(ClearIniSection("Sec", "NONE.INI"), 0);
+  // An empty file is there, with no sections.
+  home.WriteFile("EMPTY.INI", "");
+  EXPECT_EQ(LoadIniFile("EMPTY.INI", 0), 1);
+  EXPECT_EQ(ClearIniSection(nullptr, "EMPTY.INI"), 1);
   // So does a FIFO, at once (its open waited for a writer for ever): in a child that only a
   // hang outlasts.
   ASSERT_EQ(mkfifo(Path("PIPE.INI").c_str(), 0600), 0);
@@ -293,6 +298,15 @@ TEST_F(IniCache, ChangeCheckInterval) {
   home.WriteFile("T.INI", "[S]\r\nk=wrapped\r\n");
   g_now += 0x100 + 1900;
   EXPECT_EQ(Get("S", "k", "T.INI"), "wrapped");
+
+  // A file gone from the disk reads as missing once the interval has passed.
+  home.WriteFile("G.INI", "[S]\r\nk=here\r\n");
+  EXPECT_EQ(Get("S", "k", "G.INI"), "here");
+  ASSERT_EQ(unlink(Path("G.INI").c_str()), 0);
+  g_now += 1999;
+  EXPECT_EQ(Get("S", "k", "G.INI"), "here");
+  g_now += 2000;
+  EXPECT_EQ(Get("S", "k", "G.INI"), "?");
 
   ASSERT_EQ(WriteIniString("S", "mine", "1", "T.INI"), 1);
   home.WriteFile("T.INI", "[S]\r\nk=other\r\n");

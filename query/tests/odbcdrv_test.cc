@@ -173,6 +173,34 @@ TEST_F(OdbcDriver, ColumnsAndFetchCodes) {
   EXPECT_EQ(drv_.Exec(c, "SELECT 1", 0), 0);
 }
 
+// With DebugMode on, the driver shows the connect string (its password masked), what the data
+// source says of extended fetch and of itself, and every SQL text as it is sent (control
+// characters blank, "(null)" for none), each in a box captioned with its name.
+TEST_F(OdbcDriver, DebugModeShowsEachStep) {
+  home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
+  DbConnection c = drv_.Open(nullptr, (Connect() + ";PWD=x").c_str(), nullptr);
+  ASSERT_NE(c, 0) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, "SELECT\t1", DB_EXEC_SQL), 1) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, nullptr, DB_EXEC_TABLES), 1) << drv_.Error();
+  drv_.Close(c);
+  std::vector<std::string> captions;
+  for (const auto& line : g_log) {
+    const std::string box = "[MessageBox] ";
+    if (line.rfind(box, 0) != 0) continue;
+    std::string text = line.substr(box.size());
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    captions.push_back(text.substr(0, text.find(": ")));
+    if (text.rfind("odbcdrv - SQL", 0) == 0) captions.back() = text;
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "odbcdrv - SQL Connect String: " + Connect() + ";PWD=********",
+                          "SQL_API_SQLEXTENDEDFETCH", "SQL_FETCH_DIRECTION", "SQL_DBMS_NAME",
+                          "SQL_DBMS_VER", "SQL_QUALIFIER_NAME_SEPARATOR",
+                          "SQL_SEARCH_PATTERN_ESCAPE", "SQL_IDENTIFIER_QUOTE_CHAR",
+                          "SQL_COLUMN_ALIAS", "SQL_OUTER_JOINS", "odbcdrv - SQL String: SELECT 1",
+                          "odbcdrv - SQL String: (null)"}));
+}
+
 TEST_F(OdbcDriver, CatalogModes) {
   DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << drv_.Error();
@@ -488,6 +516,49 @@ TEST_F(PostgresDriver, LoginAndPassword) {
   c = debug.Open(nullptr, moved.c_str(), nullptr);
   EXPECT_NE(c, 0) << debug.Error();
   debug.Close(c);
+}
+
+// In remote mode the driver manager never prompts: a failed logon with a user given fails as
+// it is, and one without a user asks the query-utilities library's logon box once, whose
+// answer logs on; a cancelled box is "no data" and PROMPT=0 never asks.
+TEST_F(PostgresDriver, RemoteModeAsksTheLogonBoxOnlyWithoutAUser) {
+  // The driver's start-up, at its first call, loads the stand-in library.
+  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_DIR, 1);
+  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  setenv("PAXMERE_KYQUTILS_REMOTE", "1", 1);
+  const std::string login = pg_->user() + "\n" + pg_->password() + "\n";
+  struct Case {
+    const char* name;
+    std::string connect;
+    std::string answer;  // what the box's user types: user, password (none: left as shown)
+    bool opens;
+    int boxes;  // logon boxes shown
+  } cases[] = {
+      {"wrong password with a user", pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=wrong",
+       login, false, 0},
+      {"no user", pg_->OdbcConnect(), login, true, 1},
+      {"no user, the password given: the box holds it", pg_->OdbcConnect() + ";PWD=" +
+       pg_->password(), pg_->user() + "\n", true, 1},
+      {"no user, PROMPT=0", pg_->OdbcConnect() + ";PROMPT=0", login, false, 0},
+      {"a user and the right password", Login(), login, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteFile("logonbox.answer", c.answer);
+    std::remove(home.Path("logonbox").c_str());
+    DbConnection h = drv_.Open(nullptr, c.connect.c_str(), nullptr);
+    EXPECT_EQ(h != 0, c.opens) << drv_.Error();
+    if (h) drv_.Close(h);
+    std::string shown = home.ReadFile("logonbox");
+    EXPECT_EQ(shown, c.boxes ? "Database Login||||1\n" : "") << shown;
+  }
+  // Cancelled: the connect fails with no data.
+  std::remove(home.Path("logonbox.answer").c_str());
+  EXPECT_EQ(drv_.Open(nullptr, pg_->OdbcConnect().c_str(), nullptr), 0);
+  EXPECT_EQ(drv_.LastError(nullptr, nullptr, nullptr), 100);
+  unsetenv("PAXMERE_KYQUTILS_REMOTE");
+  unsetenv("PAXMERE_ORACLE_STANDIN");
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
 }
 
 TEST_F(PostgresDriver, RowsEqualPsql) {

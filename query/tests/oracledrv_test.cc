@@ -157,6 +157,63 @@ TEST_P(OracleDriver, DefinitionsGiveTheRowsOfOdbc) {
       << Trace();
 }
 
+// An outer join on an Oracle data source is written in the WHERE clause with the outer-join
+// marker, and so is every criterion on a field of the outer-joined table; the tables are
+// listed after FROM, the outer-joined one last. (The stand-in's SQLite cannot run the marker:
+// the statement is compared.)
+TEST_P(OracleDriver, OuterJoinsInTheWhereClause) {
+  std::string body = std::string(kTables) +
+                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=RIGHT\nLEFT=DB2.cust\nRIGHT=DB1.id\n"
+                     "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=name\nDISP=SELECT\nSORT=ASC\n"
+                     "[COL2]\nFIELD=amount\nDISP=SELECT\nCONDITION1=> 10\nCONDITION2=Is Null\n"
+                     "[COL3]\nFIELD=city\nCONDITION1== 'Tokyo'\n";
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "",
+                          Definition("o.qry", GetParam().kind, Connect(), body).c_str(), 0);
+  ASSERT_NE(q, nullptr) << QueryError();
+  // The client's column listing names the fields of orders in capitals.
+  EXPECT_STREQ(KyqNativeSQL(q),
+               "SELECT\n  DB1.\"name\",\n  DB2.\"AMOUNT\"\nFROM\n  customers DB1,\n  orders DB2\n"
+               "WHERE\n     (DB1.\"id\" = DB2.\"CUST\" (+))\n"
+               " AND (((DB2.\"AMOUNT\" (+) > 10) AND (DB1.\"city\" = 'Tokyo')) OR "
+               "(DB2.\"AMOUNT\" (+) Is Null))\nORDER BY\n  DB1.\"name\"\n");
+  KyqDelete(q);
+}
+
+// With PROMPT=2 a parameter without a value is asked in the query-utilities library's input
+// box (the stand-in beside the client), captioned with the definition's title and holding the
+// default; the value typed is kept and not asked again. A value its type does not take brings
+// the retry box, which says why (it said nothing); closed, the open fails with -1014.
+TEST_P(OracleDriver, ParametersAskedInTheInputBox) {
+  std::string body =
+      "TABLE_COUNT=1\nDB1=orders\n[DB1]\nCOUNT=1\nF1=id\n[FILEOPTION]\nTITLE=Orders from\n"
+      "[QUERY]\nCOUNT=1\n[COL1]\nFIELD=id\nDISP=SELECT\nSORT=ASC\nCONDITION1=>= [9|First id|11]\n";
+  std::string path = Definition("p.qry", GetParam().kind, Connect() + ";PROMPT=2", body);
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "", path.c_str(), 0);
+  ASSERT_NE(q, nullptr) << QueryError();
+  home.WriteFile("inputbox.answer", "12\n");
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_EQ(KyqOpen(q), q) << QueryError();
+    EXPECT_EQ(FetchedRows(q), Cli("SELECT id FROM orders WHERE id >= 12 ORDER BY id"));
+    KyqClose(q);
+  }
+  EXPECT_EQ(paxtest::ReadAll(home.Path("inputbox")), "Orders from|First id|11|9\n");
+
+  ASSERT_EQ(KyqCondition(q, "", 5), 1);  // the value goes
+  std::remove(home.Path("inputbox").c_str());
+  home.WriteFile("inputbox.answer", "twelve\n");
+  g_log.clear();
+  EXPECT_EQ(KyqOpen(q), nullptr);
+  int code = 0;
+  KyqLastError(&code);
+  EXPECT_EQ(code, KYQ_ERR_NO_VALUE);
+  std::vector<std::string> boxes;
+  for (const auto& line : g_log)
+    if (line.rfind("[MessageBox] Orders from: ", 0) == 0) boxes.push_back(line.substr(26));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("The value is not a number.", 0), 0u) << boxes[0];
+  KyqDelete(q);
+}
+
 // The row-wise buffers across rowsets of the settings file's size (NULLs every seventh row),
 // a second first fetch starting again, and the settings each driver writes into oracle7drv.ini.
 TEST_P(OracleDriver, RowsetsOfTheSettingsFile) {
@@ -429,6 +486,28 @@ TEST_P(OracleDriver, Catalog) {
   EXPECT_EQ(d.GetFieldNames(&cat, [](const char*, const char*, const char*) {}), 0);
   EXPECT_EQ(Trace(), "");
   EXPECT_GE(d.Disconnect(&cat), 0);
+
+  // [OPTIONS] AllTables: missing or not 0, every owner's tables; 0, also a key there with no
+  // digits, only the user's own, without an owner.
+  struct {
+    const char* setting;
+    const char* first;  // the first name listed
+  } const settings[] = {{"", "SCOTT.\"BIG\""},
+                        {"AllTables=2\n", "SCOTT.\"BIG\""},
+                        {"AllTables=0\n", "\"BIG\""},
+                        {"AllTables=\n", "\"BIG\""}};
+  for (const auto& k : settings) {
+    SCOPED_TRACE(k.setting);
+    home.WriteIni("oracle7drv.ini", std::string("[OPTIONS]\n") + k.setting);
+    DbCatalog own{};
+    snprintf(own.connect, sizeof own.connect, "DBQ=orcl;UID=scott;PWD=tiger");
+    ASSERT_EQ(d.DriverConnect(nullptr, &own), 1) << d.Error();
+    listed.clear();
+    ASSERT_EQ(d.GetTables(&own, [](const char* name) { listed += std::string(name) + "\n"; }), 1);
+    EXPECT_EQ(listed.substr(0, listed.find('\n')), k.first);
+    EXPECT_GE(d.Disconnect(&own), 0);
+  }
+  home.WriteIni("oracle7drv.ini", "[OPTIONS]\n");
 
   DbConnection c = d.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << d.Error();

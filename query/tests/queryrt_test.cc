@@ -81,6 +81,29 @@ TEST_F(QueryRuntime, DriversByName) {
     EXPECT_EQ(code, KYQ_ERR_LOAD);
     EXPECT_NE(text.find(c.file), std::string::npos) << text;
   }
+  // A library without every entry point is refused as it is, with no error of its own: the
+  // last error stays the one before, and no entry point of it is called.
+  setenv("PAXMERE_MODULE_OVERRIDE", PARTIAL_DRIVER_DIR, 1);
+  setenv("PAXMERE_PARTIAL_DRIVER_CALLS", home.Path("calls").c_str(), 1);
+  EXPECT_EQ(KyqCreate(nullptr, nullptr, Source().c_str(), nullptr, 1), nullptr);
+  EXPECT_EQ(KyqLoadDriver("PARTIAL"), nullptr);
+  int code = 0;
+  EXPECT_STREQ(KyqLastError(&code), "The query source (null) cannot be used.");
+  EXPECT_EQ(code, KYQ_ERR_SOURCE);
+  EXPECT_EQ(home.ReadFile("calls"), "");
+  // A connect that fails and that the driver reports nothing of: the connect string is the
+  // error's, without its password.
+  KyqDriver* silent = KyqLoadDriver("SILENT");
+  ASSERT_NE(silent, nullptr);
+  EXPECT_EQ(KyqCreate(silent, nullptr, "DSN=books;UID=ann;PWD=secret", "SELECT 1", 1), nullptr);
+  std::string text = KyqLastError(&code);
+  EXPECT_EQ(code, KYQ_ERR_CONNECT);
+  EXPECT_NE(text.find("DSN=books;UID=ann;PWD="), std::string::npos) << text;
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_EQ(home.ReadFile("calls"), "DBOpen\n");
+  KyqFreeDriver(silent);
+  unsetenv("PAXMERE_PARTIAL_DRIVER_CALLS");
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
   // The default driver of QZREPORT.INI.
   home.WriteIni("QZREPORT.INI", "[ReportWriter]\nDBDriver=ODBC\n");
   KyqDriver* d = KyqLoadDriver(nullptr);
