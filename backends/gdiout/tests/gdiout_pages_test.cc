@@ -280,8 +280,9 @@ struct DotBand {
 constexpr DotBand kDotBands[] = {{"text", 60, 160}, {"line", 435, 465}, {"picture", 620, 820},
                                  {"field", 870, 1010}};
 void DotJob(paxtest::TempHome& home, const std::string& name, const char* kind,
-            const std::string& keys, const std::vector<std::string>& before, dottest::Page* out) {
-  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+            const std::string& keys, const std::vector<std::string>& before, dottest::Page* out,
+            bool colour_picture = false) {
+  home.WriteFile("MONO.BMP", colour_picture ? paxtest::BlackBmp24(32, 16) : paxtest::BlackBmp(32, 16));
   home.WriteIni("DOT.FRM",
                 "Page 2 0 0 1 0 0 1 1 \"dot\"\n"
                 "Text 0 1 1 1 1 2000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 \"TEXTITEM\" \"1\"\n"
@@ -309,6 +310,8 @@ void DotJob(paxtest::TempHome& home, const std::string& name, const char* kind,
 
 // The [DotPrinter] switches leave a kind of objects off the ESC/P page: TextPrint the form's
 // texts, LinePrint its lines, BitmapPrint its pictures; the fields print whatever they say.
+// A dot printer prints in black whatever OutputColor says: drawing colours of white would
+// leave the page empty.
 TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
   struct Case {
     const char* keys;
@@ -316,7 +319,10 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
   } const cases[] = {{"", true, true, true},
                      {"TextPrint=0\n", false, true, true},
                      {"LinePrint=0\n", true, false, true},
-                     {"BitmapPrint=0\n", true, true, false}};
+                     {"BitmapPrint=0\n", true, true, false},
+                     {"[Emulate]\nOutputColor=True\nTextColor=255,255,255\nLineColor=255,255,255\n"
+                      "FieldColor=255,255,255\nBmpColor=255,255,255\n",
+                      true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     dottest::Page page;
@@ -335,16 +341,19 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
 
 // EMPH: the emphasis layer prints the pictures twice (a pass of the picture's band, the head
 // back at the band's start, then the page's own pass), on ESC/P and PC-PR201; everything
-// else is struck once, as without it.
+// else is struck once, as without it. A colour picture under OutputColor is a 1-bit picture
+// of the dot page too, struck twice as well.
 TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
   for (const char* kind : {"ESCPI", "PR201I"}) {
-    for (bool emph : {false, true}) {
-      SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : ""));
+    for (int variant : {0, 1, 2}) {
+      const bool emph = variant > 0, colour = variant == 2;
+      SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : "") + (colour ? ", colour" : ""));
       dottest::Page page;
-      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + (emph ? "1" : "0"), kind,
-                                     "", emph ? std::vector<std::string>{"/{EMPH}/"}
-                                              : std::vector<std::string>{},
-                                     &page));
+      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + std::to_string(variant),
+                                     kind, colour ? "[Emulate]\nOutputColor=True\n" : "",
+                                     emph ? std::vector<std::string>{"/{EMPH}/"}
+                                          : std::vector<std::string>{},
+                                     &page, colour));
       // PC-PR201 prints at 160 dpi: its bands lie at 8/9 of the rows above.
       const double scale = std::string(kind) == "PR201I" ? 160.0 / 180 : 1.0;
       for (const DotBand& b : kDotBands) {
