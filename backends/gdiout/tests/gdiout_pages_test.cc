@@ -123,6 +123,44 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
   }
 }
 
+// A fill follows its box's corners: a rounded or cut corner leaves the paper outside the
+// curve or the cut white, with a frame or without one. Boxes from 400 to 1200 at 400 dpi, all
+// four corners of radius 150 dots; the dot 10 in from a corner lies outside both shapes.
+TEST_F(GdioutPages, ImageOutputFillKeepsTheBoxCorners) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* what;
+    int frame, cut;
+  } const cases[] = {{"rounded", 1, 0}, {"rounded, no frame", 0, 0}, {"cut", 1, 1},
+                     {"cut, no frame", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(&c - cases);
+    home.WriteIni("BOX.FRM", "Page 2 0 0 1 0 0 1 1 \"box\"\n"
+                             "Box 0 3 0 1 " + std::to_string(c.frame) +
+                             " 400 400 1200 1200 15 150 0 0 \"1\" 0 " + std::to_string(c.cut) +
+                             " 0\n"
+                             "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 "
+                             "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path("box" + n);
+    spec.kind = "PRINTER";
+    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n";
+    spec.pages.assign(1, printjob::Page{home.Path("BOX.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    const std::string pgm = home.Path("box" + n + ".pgm");
+    paxtest::ToolResult conv =
+        paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
+    ASSERT_EQ(conv.exit_code, 0) << conv.err;
+    gditest::Ink g = gditest::ReadInk(pgm);
+    EXPECT_TRUE(g.At(800, 800)) << "the middle is filled";
+    EXPECT_TRUE(g.At(800, 402)) << "the middle of an edge is filled";
+    for (auto [x, y] : {std::pair{410, 410}, {1190, 410}, {410, 1190}, {1190, 1190}})
+      EXPECT_FALSE(g.At(x, y)) << "corner dot " << x << "," << y << " filled";
+  }
+}
+
 // A page image that cannot be written (here a file-size limit below one page) fails its page
 // with -102 and leaves no file under any name, not even a work file: the job runs in a child
 // that carries the limit.
