@@ -86,30 +86,41 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
+// One page of `items` (form lines after the Page line; a data field is added) through image
+// output at its 400 dpi with PaintDraw, read back by ImageMagick.
+void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
+               const std::string& emulate, gditest::Ink* out) {
+  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"\n" + items +
+                                   "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
+                                   "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  printjob::JobSpec spec;
+  spec.home = home.Path(name);
+  spec.kind = "PRINTER";
+  spec.moreIni =
+      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n" + emulate;
+  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"name", 0, ".", false}}, {}, {}});
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage, std::vector<int>{0});
+  const std::string pgm = home.Path(name + ".pgm");
+  paxtest::ToolResult conv =
+      paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
+  ASSERT_EQ(conv.exit_code, 0) << conv.err;
+  *out = gditest::ReadInk(pgm);
+  ASSERT_EQ(out->w, 3312);
+}
+
 // Image output at its 400 dpi: a 1-bit picture 400 units square at (940, 800) covers dots
 // 940 to 1339 and 800 to 1199 of the page file, as ImageMagick reads it, and a box of fill
 // alone from 940 to 1340 covers both its corner dots.
 TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
   PAXTEST_REQUIRE_TOOL("convert");
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
-  home.WriteIni("DOT.FRM", "Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
-                               home.Path("MONO.BMP") + "\" \"1\" 0 0\n" +
-                               "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n"
-                               "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 "
-                               "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  printjob::JobSpec spec;
-  spec.home = home.Path("img");
-  spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n";
-  spec.pages.assign(1, printjob::Page{home.Path("DOT.FRM"), {{"name", 0, ".", false}}, {}, {}});
-  printjob::JobResult r = printjob::RunJob(spec);
-  ASSERT_EQ(r.endPage, std::vector<int>{0});
-  const std::string pgm = home.Path("dot.pgm");
-  paxtest::ToolResult conv =
-      paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
-  ASSERT_EQ(conv.exit_code, 0) << conv.err;
-  gditest::Ink g = gditest::ReadInk(pgm);
-  ASSERT_EQ(g.w, 3312);
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "dot",
+                                    "Bitmap 940 800 400 400 \"" + home.Path("MONO.BMP") +
+                                        "\" \"1\" 0 0\n"
+                                        "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n",
+                                    "", &g));
   struct Case {
     int x, y, w, h;
   } cases[] = {{940, 800, 400, 400}, {940, 1600, 401, 401}};
@@ -135,29 +146,41 @@ TEST_F(GdioutPages, ImageOutputFillKeepsTheBoxCorners) {
                      {"cut, no frame", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string n = std::to_string(&c - cases);
-    home.WriteIni("BOX.FRM", "Page 2 0 0 1 0 0 1 1 \"box\"\n"
-                             "Box 0 3 0 1 " + std::to_string(c.frame) +
-                             " 400 400 1200 1200 15 150 0 0 \"1\" 0 " + std::to_string(c.cut) +
-                             " 0\n"
-                             "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 "
-                             "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path("box" + n);
-    spec.kind = "PRINTER";
-    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n";
-    spec.pages.assign(1, printjob::Page{home.Path("BOX.FRM"), {{"name", 0, ".", false}}, {}, {}});
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_EQ(r.endPage, std::vector<int>{0});
-    const std::string pgm = home.Path("box" + n + ".pgm");
-    paxtest::ToolResult conv =
-        paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
-    ASSERT_EQ(conv.exit_code, 0) << conv.err;
-    gditest::Ink g = gditest::ReadInk(pgm);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "box" + std::to_string(&c - cases),
+                                      "Box 0 3 0 1 " + std::to_string(c.frame) +
+                                          " 400 400 1200 1200 15 150 0 0 \"1\" 0 " +
+                                          std::to_string(c.cut) + " 0\n",
+                                      "", &g));
     EXPECT_TRUE(g.At(800, 800)) << "the middle is filled";
     EXPECT_TRUE(g.At(800, 402)) << "the middle of an edge is filled";
     for (auto [x, y] : {std::pair{410, 410}, {1190, 410}, {410, 1190}, {1190, 1190}})
       EXPECT_FALSE(g.At(x, y)) << "corner dot " << x << "," << y << " filled";
+  }
+}
+
+// A square frame of 0.9 mm (14 dots at 400 dpi) from 400 to 1200: its edges grow inward, or
+// with NewLineDraw lie centred on the box's lines, lengthened by half their thickness, so the
+// outer corners are whole.
+TEST_F(GdioutPages, ImageOutputFrameCornersAreWhole) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* ini;
+    int lo, hi;  // the frame's outer dots: centred, 6 dots before the line and 7 after it
+  } const cases[] = {{"", 400, 1200}, {"NewLineDraw=True\n", 400 - 13 / 2, 1200 + 14 / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "frame" + std::to_string(&c - cases),
+                                      "Box 0 6 0 0 1 400 400 1200 1200 0 0 0 0 \"1\" 0 0 0\n",
+                                      c.ini, &g));
+    gditest::InkBox b = gditest::BoxOf(g, 300, 300, 1000, 1000);
+    EXPECT_EQ(b.left, c.lo);
+    EXPECT_EQ(b.top, c.lo);
+    EXPECT_EQ(b.right, c.hi);
+    EXPECT_EQ(b.bottom, c.hi);
+    for (auto [x, y] : {std::pair{c.lo, c.lo}, {c.hi, c.lo}, {c.lo, c.hi}, {c.hi, c.hi}})
+      EXPECT_TRUE(g.At(x, y)) << "outer corner dot " << x << "," << y << " missing";
   }
 }
 

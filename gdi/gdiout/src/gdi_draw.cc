@@ -104,7 +104,9 @@ int Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward, plat
   int a = horizontal ? std::min(x1, x2) : std::min(y1, y2);
   int len = (horizontal ? std::abs(x2 - x1) : std::abs(y2 - y1)) + 1;
   int across = horizontal ? y1 : x1;
-  int from = centred ? across - w / 2 : inward ? across - w + 1 : across;
+  // Centred: offsets 0, +1, -1, +2, ... across the line, so an even width has its extra row
+  // after the line.
+  int from = centred ? across - (w - 1) / 2 : inward ? across - w + 1 : across;
   for (auto [f, t] : Runs(style, len, phase)) {
     int s = reverse ? a + len - t : a + f, e = reverse ? a + len - f : a + t;
     if (horizontal)
@@ -354,13 +356,19 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
                     paint, tint, fill_colour);
   if (frame == 0) return;
   if (square) {
-    // Clockwise, the dash phase carried from edge to edge: one rhythm around the box.
+    // Clockwise, the dash phase carried from edge to edge: one rhythm around the box. With
+    // NewLineDraw the edges are centred on the box's lines and reach half their thickness
+    // past them, so the outer corners are whole.
+    const int lo = j.set.new_line_draw ? (w - 1) / 2 : 0, hi = j.set.new_line_draw ? w / 2 : 0;
     int period = 0;
     Runs(style, 1, 0, &period);
-    int run = Straight(x1, y1, x2, y1, style, w, false, frame_colour);
-    run += Straight(x2, y1, x2, y2, style, w, true, frame_colour, period ? run % period : 0);
-    run += Straight(x1, y2, x2, y2, style, w, true, frame_colour, period ? run % period : 0, true);
-    Straight(x1, y1, x1, y2, style, w, false, frame_colour, period ? run % period : 0, true);
+    int run = Straight(x1 - lo, y1, x2 + hi, y1, style, w, false, frame_colour);
+    run += Straight(x2, y1 - lo, x2, y2 + hi, style, w, true, frame_colour,
+                    period ? run % period : 0);
+    run += Straight(x1 - lo, y2, x2 + hi, y2, style, w, true, frame_colour,
+                    period ? run % period : 0, true);
+    Straight(x1, y1 - lo, x1, y2 + hi, style, w, false, frame_colour, period ? run % period : 0,
+             true);
     return;
   }
   j.dc->SelectPen({PenFor(style), w, frame_colour});
