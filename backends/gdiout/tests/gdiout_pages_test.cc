@@ -159,6 +159,35 @@ TEST_F(GdioutPages, ImageOutputFillKeepsTheBoxCorners) {
   }
 }
 
+// Shades (pattern 17) by their percentage: below 10 the full colour, 100 nothing, between
+// them the tile p / 10 whose set bits are the dots left white (tile 1 leaves 8 of 72 in each
+// row, tile 5 every other dot, tile 9 all but 8). Boxes 720 dots square, a whole number of
+// tiles; the frame is off.
+TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    int tint;
+    double ink;  // share of the box's dots
+  } const cases[] = {{5, 1.0}, {15, 64.0 / 72}, {50, 0.5}, {95, 8.0 / 72}, {100, 0.0}};
+  std::string items;
+  for (const Case& c : cases) {
+    const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);
+    items += "Box 0 3 0 17 0 " + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(x + 719) + " " + std::to_string(y + 719) + " 0 0 0 " +
+             std::to_string(c.tint) + " \"1\" 0 0 0\n";
+  }
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items, "", &g));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tint);
+    const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);
+    long ink = 0;
+    for (int yy = y; yy < y + 720; ++yy)
+      for (int xx = x; xx < x + 720; ++xx) ink += g.At(xx, yy);
+    EXPECT_NEAR(static_cast<double>(ink) / (720 * 720), c.ink, 0.02);
+  }
+}
+
 // A square frame of 0.9 mm (14 dots at 400 dpi) from 400 to 1200: its edges grow inward, or
 // with NewLineDraw lie centred on the box's lines, lengthened by half their thickness, so the
 // outer corners are whole.

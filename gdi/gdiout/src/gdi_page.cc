@@ -341,11 +341,12 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     DotObjects kind = DotObjects::kAll;
   };
   const Step steps[] = {
-      // The paper form behind everything on the screen; painted field areas under all else.
+      // Painted field areas first; the paper form on the screen over them (its rules show
+      // through a paint), then everything else.
+      {"<PaintField>\r\n", engine::PaintField},
       {"<DrawFormBackground>\r\n", [] {
          if (J().set.output == kOutputScreen && J().set.disp_back_bmp) DrawFormBackground();
        }},
-      {"<PaintField>\r\n", engine::PaintField},
       {"<D_Bitmap>\r\n", [] {
          if (J().set.new_paint_draw != 0) Form_Write_Box();
          engine::D_Bitmap();

@@ -1007,11 +1007,23 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
 // ".BMP"): a monochrome picture, each of its dots a hundredth of an inch whatever its head
 // states (here 200 dpi: it once came out at half size), so at 100 dpi 256 x 128 dots of the
 // screen, in [Emulate] BackBmpColor, here red; a colour picture (here all red) is not drawn
-// at all. The screenshot is taken in colour; red counts every dot that is.
+// at all. The screenshot is taken in colour; red counts every dot that is. The paper form
+// lies over the painted fields (a painted cell inside the picture leaves it all red but for
+// the cell's rules and its text), under everything else.
 TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
-  home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
-                          "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
-                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  const std::string field =
+      "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
+      "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  auto rule = [](int x1, int y1, int x2, int y2) {
+    return "Line 0 1 0 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+           std::to_string(x2) + " " + std::to_string(y2) + " 0 \"1\" 0 0\n";
+  };
+  // The cell 500 x 200 units (125 x 50 dots) inside the picture's 1024 x 512.
+  const std::string cell_form =
+      rule(400, 200, 900, 200) + rule(400, 400, 900, 400) + rule(400, 200, 400, 400) +
+      rule(900, 200, 900, 400) +
+      "Field 2 cell 0 10 1 1 1 1 850 0 450 250 105 0 0 0 0 0 0 0 0 0 0 0 "
+      "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
   std::string mono = paxtest::BlackBmp(256, 128);
   for (int at : {38, 42}) {  // 7874 pixels a metre: 200 dpi
     mono[at] = static_cast<char>(7874 & 0xFF);
@@ -1022,19 +1034,25 @@ TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
   struct Case {
     const char* name;
     std::string picture;
+    bool painted_cell;
     long red_min, red_max;
   } const cases[] = {
-      {"mono", mono, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
-      {"colour", colour, 0, 0},
+      {"mono", mono, false, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
+      {"colour", colour, false, 0, 0},
+      {"over a painted cell", mono, true, 256 * 128 * 95 / 100, 256 * 128 * 11 / 10},
   };
   std::string form = home.Path("BG.FRM");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n" + (c.painted_cell ? cell_form : "") +
+                                field);
     home.WriteFile("BG.BMP", c.picture);
     StartJobOf([&](int h) {
       return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             (!c.painted_cell || (KysOut(h, "cell", "AB") == 0 &&
+                                  KyComout(h, "/{ATTR cell,Paint=(3,0,2)}/") == 0)) &&
              KyEndPage(h) == 0;
-    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\nPaintDraw=TRUE\n");
     window_ = WaitVisible("Paxmere Report");
     ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
                                   << paxtest::ReadAll(job_ + "/result.txt");
