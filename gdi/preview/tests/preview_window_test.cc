@@ -490,6 +490,42 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   for (int p : {1, 15, 20}) EXPECT_NE(text.out.find(PageText(p)), std::string::npos) << p;
 }
 
+// Printing the selected pages asks for them with the check boxes of the page selection, or,
+// with UseNewPrint (a key of the new preview, read only with UseNewPreview), as a typed page
+// list. Cancelling either goes back to the preview.
+TEST_F(PreviewWindowTest, SelectedPagesDialogFollowsUseNewPrint) {
+  const std::string kSelect = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE9\x81\xB8"
+                              "\xE6\x8A\x9E";  // ページ選択
+  const std::string kList = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAE"
+                            "\xE6\x8C\x87\xE5\xAE\x9A";  // ページの指定
+  struct Case {
+    const char* ini;
+    bool list;
+  } const cases[] = {{"UseNewPrint=True\n", false},
+                     {"UseNewPreview=True\nUseNewPrint=True\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    StartJob(c.ini);
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, kPages)) << Title();
+    ASSERT_NO_FATAL_FAILURE(Press(9));
+    std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
+    ASSERT_FALSE(range.empty()) << "no print-range dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(range, {"shift+Tab", "Down", "Tab", "Return"}));
+    std::string asked = WaitVisible(c.list ? kList : kSelect);
+    ASSERT_FALSE(asked.empty()) << (c.list ? "no page-list dialog" : "no page-selection dialog");
+    EXPECT_TRUE(Visible(c.list ? kSelect : kList).empty()) << "the other dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(asked, {"Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return Visible(c.list ? kList : kSelect).empty(); }))
+        << "the dialog stayed";
+    ASSERT_EQ(Visible("Paxmere Report"), window_) << "cancel closed the preview";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+}
+
 // The mouse: a drag on the canvas moves the page with the pointer; with DumpCood the pointer's
 // place relative to the canvas is in the caption; holding the next button pages on by itself
 // until the last page.
@@ -855,7 +891,7 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
         KyEndPage(h);
         return true;
       },
-      1, "UseNewPrint=True\n");
+      1, "UseNewPreview=True\nUseNewPrint=True\n");
   window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
