@@ -376,6 +376,13 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
     // The metafile's frame is the page in 0.01 mm.
     EXPECT_EQ(EmfI32(f.pages[0].emf, 32), static_cast<int>(c.w * 100));
     EXPECT_EQ(EmfI32(f.pages[0].emf, 36), static_cast<int>(c.h * 100));
+    // The description: the system's text (its last four characters a backslash, a zero, a
+    // backslash and a zero), then the zeros that end the application and the picture name.
+    const int chars = EmfI32(f.pages[0].emf, 60), at = EmfI32(f.pages[0].emf, 64);
+    std::string description;
+    for (int i = 0; i < chars && at + 2 * i + 1 < static_cast<int>(f.pages[0].emf.size()); ++i)
+      description += f.pages[0].emf[static_cast<size_t>(at + 2 * i)];
+    EXPECT_EQ(description, std::string("SQZ Image Print\\0\\0\0\0", 21));
   }
 }
 
