@@ -177,7 +177,16 @@ TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
              std::to_string(c.tint) + " \"1\" 0 0 0\n";
   }
   gditest::Ink g;
-  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items, "", &g));
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items,
+                                    "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                                        home.Path("shade.log") + "\n",
+                                    &g));
+  // The page's step line at level 7, every value of it (a page of no screen: no display
+  // flag, no page-output state, no before-field bitmap; drawn on the calling thread).
+  EXPECT_NE(paxtest::ReadAll(home.Path("shade.log"))
+                .find("<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
+                      "hBmpBeforeFld=[0], Mode=[0]\r\n"),
+            std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tint);
     const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);

@@ -381,10 +381,21 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
 
 }  // namespace
 
+// The page's first log line. Pages are drawn in the direct mode (0) here: the preview's
+// drawing threads draw off-screen surfaces through DrawScreenPage too. A drawn screen page is
+// shown (no-display 0) and has passed its first-part state (1); the before-field bitmap is
+// the preview's, not a handle of ours (0).
+static void LogPageOut(int output_state) {
+  Log(7,
+      "<Page_Out> iP_Cnt=[%d], fNoDisplay=[%d], swPageOutputState=[%d], hBmpBeforeFld=[%x], "
+      "Mode=[%d]\r\n",
+      engine::StackPosition(), 0, output_state, 0, 0);
+}
+
 bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
                     const std::function<void()>& before_fields) {
   Job& j = J();
-  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  LogPageOut(1);
   j.dc = dc;
   bool whole = dc && DrawSteps(stop, Steps::kWhole, before_fields);
   j.dc = nullptr;
@@ -469,7 +480,7 @@ void BitmapPageOut() {
 
 void PageOut() {
   Job& j = J();
-  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  LogPageOut(0);
   if (j.bitmap_pages) return BitmapPageOut();
   // A page of the roads without a printer that keeps the form of the page before comes
   // after STD_End without a new STD_Init: it sets the road up again rather than being lost.
