@@ -181,12 +181,15 @@ TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
                                     "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
                                         home.Path("shade.log") + "\n",
                                     &g));
-  // The page's step line at level 7, every value of it (a page of no screen: no display
-  // flag, no page-output state, no before-field bitmap; drawn on the calling thread).
-  EXPECT_NE(paxtest::ReadAll(home.Path("shade.log"))
-                .find("<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
-                      "hBmpBeforeFld=[0], Mode=[0]\r\n"),
-            std::string::npos);
+  // The log: the page's step line at level 7, every value of it (a page of no screen: no
+  // display flag, no page-output state, no before-field bitmap; drawn on the calling thread);
+  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step.
+  const std::string log = paxtest::ReadAll(home.Path("shade.log"));
+  for (const char* line : {"<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
+                           "hBmpBeforeFld=[0], Mode=[0]\r\n",
+                           "wLineThick2[0]=[1]", "wLineThick2[15]=[16]",
+                           "<ImagePrintSpoolEnd> fSpool=[0], hPrintDC=[0]\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tint);
     const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);

@@ -253,6 +253,10 @@ TEST_F(GdioutPrint, SampleFormsOneJobPerPageOrPerJob) {
         }
       }
       EXPECT_EQ(total, pages);
+      // Each document's start and each page's end in the log.
+      const std::string log = DebugLog();
+      EXPECT_NE(log.find("<STD_Init> StartDoc ... lpszDocName=["), std::string::npos);
+      EXPECT_NE(log.find("<STD_End> End ...\r\n"), std::string::npos);
       docs_before = docs.size();
       jobs_seen += want;
     }

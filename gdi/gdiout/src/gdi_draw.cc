@@ -308,8 +308,10 @@ void BuildLineTables() {
   Job& j = J();
   for (int c = 0; c < kThickCodes; ++c)
     j.thick_m[c] = std::max(1, static_cast<int>(j.set.line_thick_mm[c] * j.dots_per_mm_x));
-  for (int c = 1; c <= kDeviceThickCodes; ++c)
+  for (int c = 1; c <= kDeviceThickCodes; ++c) {
     j.thick_d[c] = std::max(1, c * j.res_x / 400);
+    Log(6, "wLineThick2[%d]=[%d]", c - 1, j.thick_d[c]);
+  }
 }
 
 plat::Rgb PaletteColour(int32_t key, plat::Rgb fallback) {
