@@ -59,6 +59,8 @@ void DeviceError(const std::string& detail) {
   char text[600];
   snprintf(text, sizeof text, fmt.empty() ? "%s (%s)" : fmt.c_str(), j.set.device.c_str(), code);
   engine::ReportError(nullptr, text, " gdiout.DLL ", 0);
+  if (j.set.error_disp != 0)
+    engine::ReportSpoolWriteError(static_cast<int>(plat::LastError()), "Paxmere for Report");
   Log(1, "CreateDC(%s) Error: %s\r\n", j.set.device.c_str(), detail.c_str());
   engine::SetErrStatus(paxabi::kSpoolWrite, "(CreateDC)");
   j.device_failed = true;

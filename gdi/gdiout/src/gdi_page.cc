@@ -19,6 +19,7 @@
 #include "engine/field_output.h"
 #include "engine/paint_field.h"
 #include "engine/pictures.h"
+#include "engine/report_error.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
@@ -30,6 +31,7 @@
 #include "gdi_state.h"
 #include "gdi_viewer.h"
 #include "gdipreview/preview.h"
+#include "platform/lasterror.h"
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
 #include "writercommon/tiff_bmp.h"
@@ -522,6 +524,12 @@ void PageOut() {
     if (!j.cancel) {
       j.page_failed = true;
       engine::SetErrStatus(paxabi::kSpoolWrite, "(EndPage)");
+      // [SpoolMode] ErrorDisp: the spool-error box, once a process.
+      static bool shown = false;
+      if (j.set.error_disp != 0 && !shown) {
+        shown = true;
+        engine::ReportSpoolWriteError(static_cast<int>(plat::LastError()), "Paxmere for Report");
+      }
     }
     j.dc = nullptr;
     return;
