@@ -188,6 +188,12 @@ void STD_Init() {
   if (own > 0) {
     j.bitmap_pages = false;
     j.res_x = j.res_y = own;
+    // MagnifyRatio scales these roads' resolution as it scales a printer's: the drawing
+    // shrinks (a dot printer's page, an image page, a metafile's drawing). Not the viewer's.
+    if (!ViewerScreen()) {
+      j.res_x = own * j.set.magnify_x / 100;
+      j.res_y = own * j.set.magnify_y / 100;
+    }
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
     ComputePageSize();
     j.init_done = true;
