@@ -31,7 +31,8 @@ endfunction()
 # back-end entries in ordinal order, from which the ordinal table (1, 2, ... in that order) is
 # written. What leaves
 # the library (paxmere_exports): those entries, ALSO_EXPORTS (entries without an ordinal, such
-# as printapi's data-line door), the version query and the ordinal table; without EXPORTS, the
+# as printapi's data-line door), the version query, the session start, the status's detail
+# and the ordinal table; without EXPORTS, the
 # engine's whole back-end interface (engine/backend.exports).
 function(paxmere_backend name)
   cmake_parse_arguments(ARG "" "" "WRITER;SOURCES;EXPORTS;ALSO_EXPORTS;LINKS" ${ARGN})
@@ -57,7 +58,8 @@ ${rows})
     list(APPEND sources ${table})
   endif()
   if(ARG_EXPORTS)
-    set(visible ${ARG_EXPORTS} PaxmereFileVersion PaxmereOrdinals PaxmereSessionStart)
+    set(visible ${ARG_EXPORTS} PaxmereFileVersion PaxmereOrdinals PaxmereSessionStart
+        GetStatusDetail)
   else()
     paxmere_exports_file(visible ${CMAKE_SOURCE_DIR}/engine/backend.exports)
   endif()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "abi/form_records.h"
+#include "abi/link_delimiters.h"
 #include "debug_log.h"
 #include "limits.h"
 #include "message_text.h"
@@ -36,7 +37,7 @@ struct FieldSettings {
   int cut_space = -1;
   int back_status = -1;
   bool delimiters_read = false;
-  std::vector<std::string> delimiters;
+  std::vector<paxabi::LinkDelimiter> delimiters;
   // Fields whose nested call is running: a LinkField chain that comes back to one of them
   // stops there instead of passing the same text on forever.
   std::vector<int> chain;
@@ -58,29 +59,12 @@ std::string Text(const char* field, size_t room) {
   return std::string(field, strnlen(field, room));
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// One group of hexadecimal digit pairs; a trailing odd digit is dropped (last group only).
-bool GroupBytes(const std::string& group, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i + 1 < group.size(); i += 2) {
-    int hi = HexDigit(group[i]), lo = HexDigit(group[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out->push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
 void BadDelimiters() {
   KySession& s = Session();
   ShowMessage(LoadMessage(s.messages, 358), "Paxmere for Report", plat::kMbOk | plat::kMbIconError);
 }
 
+// Read as the engine's pass reads it: a bad text is reported and leaves no delimiters.
 void ReadLinkFieldDelimiters() {
   FieldSettings& fs = Settings();
   fs.delimiters_read = true;
@@ -89,42 +73,12 @@ void ReadLinkFieldDelimiters() {
   int n = plat::GetProfileStr(kQzreport, "LinkField", "Delimiter", "", buf, sizeof buf);
   std::string setting(buf, static_cast<size_t>(n > 0 ? n : 0));
   if (setting.empty()) return;
-  std::vector<std::string> list;
-  std::string group, bytes;
-  for (char c : setting) {
-    if (c == '/') continue;
-    if (c != ',') {
-      group.push_back(c);
-      continue;
-    }
-    if (group.empty() || group.size() % 2 != 0 || !GroupBytes(group, &bytes)) {
-      BadDelimiters();
-      return;
-    }
-    list.push_back(bytes);
-    group.clear();
+  if (!paxabi::ParseLinkDelimiters(setting, &fs.delimiters)) {
+    LogF(1, "ReadLinkFieldDelimiters: bad delimiter text [%s]\r\n", setting.c_str());
+    BadDelimiters();
+    return;
   }
-  if (!group.empty()) {
-    if (!GroupBytes(group, &bytes)) {
-      BadDelimiters();
-      return;
-    }
-    if (!bytes.empty()) list.push_back(bytes);
-  }
-  fs.delimiters = list;
-  if (DebugOn()) {
-    std::string image = "Delimiter Cnt=[" + std::to_string(list.size()) + "], Image=";
-    char part[16];
-    for (const std::string& d : list) {
-      snprintf(part, sizeof part, "(%d)", static_cast<int>(d.size()));
-      image += part;
-      for (char c : d) {
-        snprintf(part, sizeof part, "%02X,", static_cast<unsigned char>(c));
-        image += part;
-      }
-    }
-    LogF(3, "%s\r\n", image.c_str());
-  }
+  if (DebugOn()) LogF(3, "%s\r\n", paxabi::LinkDelimiterImage(fs.delimiters).c_str());
 }
 
 void ReadSettings() {
@@ -134,17 +88,21 @@ void ReadSettings() {
 }
 
 // First occurrence of d in text at a character boundary (a delimiter never matches the
-// trail byte of a double-byte character); npos when none.
-size_t FindDelimiter(std::string_view text, const std::string& d) {
+// trail byte of a double-byte character); npos when none. A back entry starts the text it
+// passes on, so it is not looked for before the first character: that text, in the field it
+// reaches, is not split at its own start again.
+size_t FindDelimiter(std::string_view text, const paxabi::LinkDelimiter& d) {
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, d.size(), d) == 0) return i;
+    if (!(i == 0 && d.kind == paxabi::kDelimiterBack) &&
+        text.compare(i, d.bytes.size(), d.bytes) == 0)
+      return i;
     i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
   }
   return std::string::npos;
 }
 
 bool ContainsDelimiter(std::string_view text) {
-  for (const std::string& d : Settings().delimiters)
+  for (const paxabi::LinkDelimiter& d : Settings().delimiters)
     if (FindDelimiter(text, d) != std::string::npos) return true;
   return false;
 }
@@ -205,18 +163,23 @@ void LinkProcSub(int i, int r, std::string* text) {
     ~Pop() { Settings().chain.pop_back(); }
   } pop;
 
-  for (const std::string& d : fs.delimiters) {
+  for (const paxabi::LinkDelimiter& d : fs.delimiters) {
     size_t p = FindDelimiter(*text, d);
     if (p == std::string::npos) continue;
-    if (static_cast<long long>(p) > f->Keta) break;  // beyond Keta: as if there were none
+    // Where the field's text ends: before the delimiter, or after it for a front entry.
+    const size_t cut = d.kind == paxabi::kDelimiterFront ? p + d.bytes.size() : p;
+    if (static_cast<long long>(cut) > f->Keta) break;  // beyond Keta: as if there were none
+    // The text after a front entry's delimiter, or from a back entry's, or past a plain one.
+    const size_t from = d.kind == paxabi::kDelimiterBack ? p : p + d.bytes.size();
+    if (d.kind == paxabi::kDelimiterFront && from >= text->size()) return;  // nothing follows
     int linked = FindFieldIndex(link.c_str());
     if (linked < 0) {
-      text->resize(p);
+      text->resize(cut);
       s.status = paxabi::kBadFieldName;
       return;
     }
-    std::string rest = text->substr(p + d.size());
-    text->resize(p);
+    std::string rest = text->substr(from);
+    text->resize(cut);
     PassOn(linked, link, r, rest);
     return;
   }

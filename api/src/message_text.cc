@@ -56,7 +56,10 @@ int ShowMessage(const std::string& text, const std::string& caption, unsigned st
 std::string ErrorText(plat::ModuleHandle messages, int status) {
   std::string text = LoadMessage(messages, paxmsg::MessageIdOf(status));
   if (text.empty()) return "";
-  text = FormatMessageText(text, {status});
+  return CutErrorText(FormatMessageText(text, {status}));
+}
+
+std::string CutErrorText(std::string text) {
   text.resize(plat::SjisCutLength(text, kErrorStringSize - 1));
   return text;
 }

@@ -31,5 +31,7 @@ int ShowMessage(const std::string& text, const std::string& caption, unsigned st
 // The text of status in the messages library, cut to what a caller's 256 bytes hold; "" when
 // it cannot be loaded.
 std::string ErrorText(plat::ModuleHandle messages, int status);
+// A text cut at a character boundary to what a caller's 256 bytes hold.
+std::string CutErrorText(std::string text);
 
 }  // namespace printapi

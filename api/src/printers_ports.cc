@@ -284,15 +284,20 @@ int GetDefaultPrinter4Win32(std::string* out) {
   std::vector<std::string> items = SplitAtCommas(device);
   if (items.empty()) return -99;
   const std::string& name = items[0];
+  bool connections = false;
   for (plat::PrinterSet set : {plat::PrinterSet::Local, plat::PrinterSet::Connections}) {
-    for (const plat::PrinterInfo& p : plat::EnumPrinters(set)) {
+    std::vector<plat::PrinterInfo> list = plat::EnumPrinters(set);
+    if (set == plat::PrinterSet::Connections) connections = !list.empty();
+    for (const plat::PrinterInfo& p : list) {
       if (p.name != name) continue;
       std::string text = p.name + "," + p.driver + "," + p.port;
       *out = text.substr(0, plat::SjisCutLength(text, kDefaultPrinterRoom));
       return 0;
     }
   }
-  // Neither local nor a connection: the setting's own text.
+  // No local printer of that name and no connection at all: there is no default printer.
+  if (!connections) return -1;
+  // Neither local nor one of the connections: the setting's own text.
   *out = device;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "call_gate.h"
 #include "message_text.h"
 #include "platform/export.h"
@@ -54,7 +55,17 @@ extern "C" PAXMERE_EXPORT char* KyGetErrorString(char* out) {
   }
   try {
     out[0] = '\0';
-    std::string text = printapi::ErrorText(Session().messages, Session().status);
+    const int status = Session().status;
+    std::string text = printapi::ErrorText(Session().messages, status);
+    // One text covers every picture stretch failure ("file not found" for a picture of a
+    // format no road reads too): the back-end's detail says which it was.
+    if (!text.empty() && status <= paxabi::kPictureFieldNotFound &&
+        status >= paxabi::kPictureFieldStretch && Session().backend) {
+      auto detail = reinterpret_cast<PaxGetStatusDetail>(
+          plat::ModuleSymbol(Session().backend, "GetStatusDetail"));
+      const char* d = detail ? detail(status) : nullptr;
+      if (d && *d) text = printapi::CutErrorText(text + d + "\r\n");
+    }
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
   } catch (...) {

@@ -321,14 +321,26 @@ struct DelimiterSetting {
   V expect;
 };
 
+// The delimiter text is read as the engine's link pass reads it: a plain entry is dropped, a
+// front entry ("/" before) stays with the field, a back entry ("/" after) starts the linked
+// field's text; a text with an odd group anywhere, or a "/" inside an entry, is refused
+// (message 358) and the field is split by its width alone.
 TEST_F(CallsTest, DelimiterSettings) {
+  const V whole{"C /{FDID F}/", "D ABC\\r\\nDEF"};
   const DelimiterSetting cases[] = {
-      // An odd group before a comma: message 358, no delimiters at all.
-      {"0D0,0A", "AB\nC", {"C /{FDID F}/", "D AB\\nC"}},
-      // The last group keeps its whole digit pairs: 0x0D and 0x0A.
-      {"0D,0A0", "AB\nC", {"C /{FDID B}/", "C /{RPID 1}/", "D C", "C /{FDID F}/", "D AB"}},
-      // "/" is skipped anywhere.
-      {"/0/A/", "AB\nC", {"C /{FDID B}/", "C /{RPID 1}/", "D C", "C /{FDID F}/", "D AB"}},
+      {"0D0A", "ABC\r\nDEF", {"C /{FDID B}/", "C /{RPID 1}/", "D DEF", "C /{FDID F}/", "D ABC"}},
+      {"/0D0A", "ABC\r\nDEF",
+       {"C /{FDID B}/", "C /{RPID 1}/", "D DEF", "C /{FDID F}/", "D ABC\\r\\n"}},
+      {"0D0A/", "ABC\r\nDEF",
+       {"C /{FDID B}/", "C /{RPID 1}/", "D \\r\\nDEF", "C /{FDID F}/", "D ABC"}},
+      {"2F,0D0A/", "ABC\r\nDEF",
+       {"C /{FDID B}/", "C /{RPID 1}/", "D \\r\\nDEF", "C /{FDID F}/", "D ABC"}},
+      {"0D0A,", "ABC\r\nDEF", {"C /{FDID B}/", "C /{RPID 1}/", "D DEF", "C /{FDID F}/", "D ABC"}},
+      {"0D0,0A", "ABC\r\nDEF", whole},
+      {"0D0A0", "ABC\r\nDEF", whole},
+      {"0D,0A0", "ABC\r\nDEF", whole},
+      {"/0/A/", "ABC\r\nDEF", whole},
+      {"0D0A,,2F", "ABC\r\nDEF", whole},
   };
   for (const DelimiterSetting& c : cases) {
     SCOPED_TRACE(c.setting);

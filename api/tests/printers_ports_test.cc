@@ -116,10 +116,11 @@ TEST_F(PrintersTest, DefaultPrinter) {
   char out[256] = {};
   EXPECT_EQ(GetDefaultPrinter4Win32(out), 0);
   EXPECT_STREQ(out, "P2,DRV2,LPT1:");
-  // Neither a local printer nor a connection: the setting's text as it is.
+  // Not a local printer, and there are no printer connections: no default printer, and the
+  // caller's text is left as it was.
   home.WriteIni("WIN.INI", "[Devices]\nP1=DRV1,LPT1:\n[windows]\ndevice=GHOST,X,Y\n");
-  EXPECT_EQ(GetDefaultPrinter4Win32(out), 0);
-  EXPECT_STREQ(out, "GHOST,X,Y");
+  EXPECT_EQ(GetDefaultPrinter4Win32(out), -1);
+  EXPECT_STREQ(out, "P2,DRV2,LPT1:");
   home.WriteIni("WIN.INI", "[Devices]\nP1=DRV1,LPT1:\n");
   EXPECT_EQ(GetDefaultPrinter4Win32(out), -1);
 }

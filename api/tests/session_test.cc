@@ -204,7 +204,12 @@ TEST_F(SessionTest, DefaultPrinterDriverMapsThroughTheDefaultsFile) {
     SCOPED_TRACE(c.device);
     ClearTrace();
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=\n");
-    home.WriteIni("WIN.INI", std::string("[windows]\ndevice=") + c.device + "\n");
+    // The default printer is one of the printers, as WIN.INI lists it.
+    std::string device = c.device, name = device.substr(0, device.find(','));
+    std::string devices =
+        device.empty() ? ""
+                       : "[Devices]\n" + name + "=" + device.substr(device.find(',') + 1) + "\n";
+    home.WriteIni("WIN.INI", devices + "[windows]\ndevice=" + device + "\n");
     home.WriteIni("QZRDEFLT.INI", c.defaults);
     int handle = KyInit();
     ASSERT_GT(handle, 0);

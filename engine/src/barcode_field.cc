@@ -2,7 +2,6 @@
 // data check, the width adjustment, one call of the form's barlib generator, and the
 // hand-over of the result to the writer (raster blocks, or bars and texts in vector mode).
 // The postal customer barcode has its own short path.
-#include "abi/status.h"
 #include "engine/barcode_field.h"
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "barcode_internal.h"
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -32,6 +32,7 @@ using BarFn = int (*)(int, const char*, void*, int, int, BarCodeInfo*, int, int,
                       void**, int);
 
 BarcodeSettings g_settings;
+// Dots per inch of what the generator draws and the writer takes, for D_BarcodePut.
 int g_resolution = 0;
 enum class Generator { kPlain, kEx, kEx2 } g_generator = Generator::kPlain;
 
@@ -98,6 +99,23 @@ void RepeatOffset(const FieldRecord& f, int r, int* x, int* y) {
   (f.RepeatDir ? *y : *x) += r * f.RepeatPitch + frac;
 }
 
+// Units per inch of a barcode's sizes before the writer's own scale, as GetBarcodeImage
+// converts them.
+int SizeUnits(int resolution) {
+  const BarcodeVariant& rule = Build().barcode;
+  if (resolution == 300 && !rule.writer_scales_only) return 300;
+  if (resolution == 240 && rule.sizes_rounded_at_240) return 240;
+  if (rule.sizes_at_resolution && resolution > 0 && resolution != 300) return resolution;
+  return 400;
+}
+
+// A writer with a barcode scale takes barcodes in its own dots (the PostScript device's, or
+// 1/400 inch for its vector bars at 400): the postal barcode, which the library sizes by its
+// resolution, is drawn at them, and a drawn length is measured in them.
+int WriterDotsPerInch(int resolution) {
+  return Output().scale_barcode_x ? Output().scale_barcode_x(SizeUnits(resolution)) : resolution;
+}
+
 // The writer's barcode road, else its picture road.
 auto BarcodeRaster() {
   return Output().barcode_raster ? Output().barcode_raster : Output().bitmap_sub;
@@ -147,9 +165,10 @@ void AdjustWidth(bool ex, int kind, const char* data, int* length, int field) {
   BarCodeInfo info{};
   if (!Measure(fn, kind, sample.c_str(), *length, &info)) return;
   int nn = info.Narrow, w = info.Wide;
-  int len = static_cast<int>(strlen(data));
-  bool real = kind == kBarCode128 || (kind == kBarJan13 && (len == 6 || len == 8 || len == 11)) ||
-              (kind == kBarJan8 && (len == 6 || len == 11 || len == 13));
+  // N counts a JAN check digit the data leaves out: data of 7 digits is JAN-8 data as much as
+  // data of 8, and draws that symbology's modules, not the sample's.
+  bool real = kind == kBarCode128 || (kind == kBarJan13 && (n == 6 || n == 8 || n == 11)) ||
+              (kind == kBarJan8 && (n == 6 || n == 11 || n == 13));
   if (real) {
     BarFn real_fn = kind == kBarCode128 ? fn : &GetBarCode;
     BarCodeInfo r{};
@@ -270,8 +289,8 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     if (w > 0 && h > 0 && MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b) == 0) {
       SetRasterColourRow(f.ColourKey);
       if (BarcodeRaster())
-        BarcodeRaster()(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
-                        b.block_bytes, last);
+        BarcodeRaster()(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes, b.block_bytes,
+                        last);
       FreeRasterBlocks(&b);
     } else if (w > 0 && h > 0) {
       SetErrStatus(paxabi::kBarcodeNoMemory, "");
@@ -282,6 +301,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
 
 int PostalBarcodeField(int field, int resolution) {
   ReadSettings();
+  resolution = g_resolution = WriterDotsPerInch(resolution);
   const FieldRecord& f = Tables().field.rec[field];
   int printed = 0;
   for (int r = 0; r <= f.RpCnt; ++r) {
@@ -322,7 +342,7 @@ int PostalBarcodeField(int field, int resolution) {
 
 int GetBarcodeImage(int resolution) {
   ReadSettings();
-  g_resolution = resolution;
+  g_resolution = WriterDotsPerInch(resolution);
   if (Output().barcode_vector_mode && Output().barcode_vector_mode()) BarCodeUseForPDF(1);
   const PageRecord& page = Tables().page;
   g_generator = page.BarcodeMode2   ? Generator::kEx2

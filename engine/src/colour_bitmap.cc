@@ -84,6 +84,17 @@ int Repeats(const Axis& a, int n, double* acc) {
   return 0;
 }
 
+// A whole BMP head of a real depth whose format the colour road does not scale: RLE, bit
+// fields, 16 bits. A damaged file (a head that does not read, a depth no BMP has) is not one.
+bool RefusedColourFormat(const std::vector<uint8_t>& image) {
+  BmpHead head;
+  if (ParseBmpHead(image.data(), image.size(), &head) != kBmpUnsupported) return false;
+  plat::ByteReader r(image.data(), image.size());
+  if (image.size() < 34 || r.U32(14) < 40 || r.U16(26) != 1) return false;
+  const int bits = r.U16(28);
+  return bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 }  // namespace
 
 size_t ColourRowBytes(int width, int bits) {
@@ -230,8 +241,16 @@ void ColorBitmapItem(int index, const std::vector<uint8_t>& image) {
   int x = rec.X, y = rec.Y;
   AddPrintAdjust(&x, &y);
   const std::string name(rec.FileName, strnlen(rec.FileName, sizeof rec.FileName));
-  // A damaged picture is left out as the monochrome road leaves one out: its message only.
-  if (!PrintColourBitmap(x, y, rec.Width, rec.Height, name, image)) ReportUnreadablePicture(false, name);
+  if (PrintColourBitmap(x, y, rec.Width, rec.Height, name, image)) return;
+  // A BMP of a format the colour road refuses is left out and the page answers for it (the
+  // monochrome road's message, not a 1-bit BMP, would mislead); a damaged file gets the
+  // answer of every road.
+  if (RefusedColourFormat(image)) {
+    EngineLog(1, "[ColorBitmap] [%s] cannot be read\r\n", name.c_str());
+    ReportStretchError(kStretchFormat);
+  } else {
+    ReportUnreadablePicture(false, name);
+  }
 }
 
 }  // namespace engine

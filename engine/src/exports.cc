@@ -104,6 +104,15 @@ PAXMERE_EXPORT int GetStatus(void) {
   return engine::State().status;
 }
 
+// Not observed: printapi asks it for KyGetErrorString, which is no call of the job.
+PAXMERE_EXPORT const char* GetStatusDetail(int code) {
+  try {
+    return engine::EngineStatusDetail(code);
+  } catch (...) {
+    return "";
+  }
+}
+
 PAXMERE_EXPORT int InitPrinter(int dc, void* messages) {
   try {
     Observe("InitPrinter", std::to_string(dc));
@@ -185,6 +194,7 @@ static_assert(std::is_same_v<decltype(&from1AData), PaxFrom1AData>);
 static_assert(std::is_same_v<decltype(&AllocInitialize), PaxAllocInitialize>);
 static_assert(std::is_same_v<decltype(&DeAlloc), PaxDeAlloc>);
 static_assert(std::is_same_v<decltype(&GetStatus), PaxGetStatus>);
+static_assert(std::is_same_v<decltype(&GetStatusDetail), PaxGetStatusDetail>);
 static_assert(std::is_same_v<decltype(&InitPrinter), PaxInitPrinter>);
 static_assert(std::is_same_v<decltype(&Start_End_Signal), PaxStartEndSignal>);
 static_assert(std::is_same_v<decltype(&VuzedCall), PaxVuzedCall>);

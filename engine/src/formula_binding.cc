@@ -315,7 +315,9 @@ uint16_t AppCallBackEntry(int* mode, const char* raw_name, char* value, uint16_t
 
   int first = t.field_slot_start[field];
   int slot = first;
-  if (f->RpCnt > 0 || subform) {
+  // A field without repeats has one slot, whatever repeat of another field is computed; an
+  // iteration in SubForm mode walks the Record occurrences, each from its first slot.
+  if (f->RpCnt > 0) {
     if (g.fRepFunc != 0)
       slot = first + (subform ? 0 : g.iRepFuncIdx);
     else if (g.iRepeatIdx > 0)

@@ -113,8 +113,10 @@ bool CalcOne(int i, int slot, int k, bool repeated) {
     return true;
   }
   if (result[0] == FCL_TYPE_N) {
-    if (g.fRepFunc == 2 && g.fGrandTotal)
-      State().pFieldBuff[slot]->ResultExist = 0;  // not final on this page
+    // A single field's running total is not final before the last page; a repeat keeps its
+    // own, as the edit pass keeps a repeat's text.
+    if (!repeated && g.fRepFunc == 2 && g.fGrandTotal)
+      State().pFieldBuff[slot]->ResultExist = 0;
     else
       StoreResult(slot, result);
   }

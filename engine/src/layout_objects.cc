@@ -160,15 +160,22 @@ static Rect TextRectOf(const T& t) {
 Rect GetTextRect(int i) { return TextRectOf(Tables().text.rec[i]); }
 Rect GetFTextRect(int i) { return TextRectOf(Tables().ftext.rec[i]); }
 
+// A barcode field's Size is its bar height in 1/400 inch, so its bars reach that far across
+// the writing direction whatever the magnification; other fields reach a character height.
 template <typename T>
-static Rect FieldRectOf(const T& f) {
-  int size = SizeDots(f.Size);
-  if (f.Direction != 0)
-    return {f.X, f.Y, Saturate(f.X + Ratio(size, f.YokoBaiNum, f.YokoBaiDen)), f.EndPos};
-  return {f.X, f.Y, f.EndPos, Saturate(f.Y + Ratio(size, f.TateBaiNum, f.TateBaiDen))};
+static Rect FieldRectOf(const T& f, bool barcode) {
+  const int64_t across =
+      barcode ? f.Size
+              : Ratio(SizeDots(f.Size), f.Direction != 0 ? f.YokoBaiNum : f.TateBaiNum,
+                      f.Direction != 0 ? f.YokoBaiDen : f.TateBaiDen);
+  if (f.Direction != 0) return {f.X, f.Y, Saturate(f.X + across), f.EndPos};
+  return {f.X, f.Y, f.EndPos, Saturate(f.Y + across)};
 }
-Rect GetFieldRect(int i) { return FieldRectOf(Tables().field.rec[i]); }
-Rect GetMFieldRect(int i) { return FieldRectOf(Tables().mfield.rec[i]); }
+Rect GetFieldRect(int i) {
+  const FieldRecord& f = Tables().field.rec[i];
+  return FieldRectOf(f, f.DataStyle == 2);
+}
+Rect GetMFieldRect(int i) { return FieldRectOf(Tables().mfield.rec[i], false); }
 
 Rect GetBitmapRect(int i) {
   const BitmapRecord& b = Tables().bitmap.rec[i];

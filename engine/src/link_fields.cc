@@ -46,33 +46,6 @@ std::vector<Delimiter>& List() {
 
 int g_link_main = -1;  // [ReportWriter] LinkMain, read once per load
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool ParseEntry(const std::string& entry, Delimiter* out) {
-  std::string e = entry;
-  out->kind = kPlain;
-  if (!e.empty() && e.front() == '/') {
-    out->kind = kFront;
-    e.erase(0, 1);
-  } else if (!e.empty() && e.back() == '/') {
-    out->kind = kBack;
-    e.pop_back();
-  }
-  if (e.empty() || e.size() % 2 != 0) return false;
-  out->bytes.clear();
-  for (size_t i = 0; i < e.size(); i += 2) {
-    int hi = HexValue(e[i]), lo = HexValue(e[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out->bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
 std::string Name(const char* field, size_t room) {
   return std::string(field, strnlen(field, room));
 }
@@ -237,38 +210,13 @@ const std::vector<LinkDelimiter>& LoadedLinkDelimiters() { return List(); }
 
 bool SetLinkDelimiters(const char* text) {
   std::vector<Delimiter>& list = List();
-  list.clear();
-  if (!text || !*text) return true;
-  std::string all(text);
-  size_t from = 0;
-  while (from < all.size()) {
-    size_t comma = all.find(',', from);
-    std::string entry =
-        all.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    Delimiter d;
-    if (!ParseEntry(entry, &d)) {
-      list.clear();
-      EngineLog(1, "SetLinkDelimiters: bad delimiter text [%s]\r\n", text);
-      ReportError(nullptr, kBadDelimiter, "Paxmere for Report", plat::kMbOk | plat::kMbIconError);
-      return false;
-    }
-    list.push_back(d);
-    if (comma == std::string::npos) break;
-    from = comma + 1;  // a "," at the end adds no entry
+  if (!paxabi::ParseLinkDelimiters(text ? text : "", &list)) {
+    EngineLog(1, "SetLinkDelimiters: bad delimiter text [%s]\r\n", text);
+    ReportError(nullptr, kBadDelimiter, "Paxmere for Report", plat::kMbOk | plat::kMbIconError);
+    return false;
   }
-  if (State().trace_level != 0) {
-    std::string image = "Delimiter Cnt=[" + std::to_string(list.size()) + "], Image=";
-    char buf[16];
-    for (const Delimiter& d : list) {
-      snprintf(buf, sizeof buf, "(%d)", static_cast<int>(d.bytes.size()));
-      image += buf;
-      for (char c : d.bytes) {
-        snprintf(buf, sizeof buf, "%02X,", static_cast<unsigned char>(c));
-        image += buf;
-      }
-    }
-    EngineLog(6, "%s\r\n", image.c_str());
-  }
+  if (State().trace_level != 0 && !list.empty())
+    EngineLog(6, "%s\r\n", paxabi::LinkDelimiterImage(list).c_str());
   return true;
 }
 

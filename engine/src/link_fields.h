@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "abi/link_delimiters.h"
+
 namespace engine {
 
-// Kinds of a delimiter entry: plain (dropped), front (stays with the text before it), back
-// (starts the text after it).
-enum LinkDelimiterKind { kDelimiterPlain = 0, kDelimiterFront = 1, kDelimiterBack = 2 };
-
-struct LinkDelimiter {
-  std::string bytes;
-  int kind = kDelimiterPlain;
-};
+using paxabi::kDelimiterBack;
+using paxabi::kDelimiterFront;
+using paxabi::kDelimiterPlain;
+using paxabi::LinkDelimiter;
 
 // The list SetLinkDelimiters parsed last (empty after FreeLinkDelimiters or a bad text).
 const std::vector<LinkDelimiter>& LoadedLinkDelimiters();

@@ -40,7 +40,10 @@ std::string DropHead(const std::string& text) {
 
 void SetErrStatus(int code, const char* detail) {
   EngineState& st = State();
-  if (st.status == 0) st.status = code;
+  if (st.status == 0 && code != 0) {
+    st.status = code;
+    st.status_detail = detail ? detail : "";
+  }
   if (!st.debug_on || st.status >= 0) return;
   std::string text;
   int id = paxmsg::MessageIdOf(st.status);
@@ -60,6 +63,10 @@ void SetErrStatus(int code, const char* detail) {
 }
 
 int EngineStatus() { return State().status; }
+const char* EngineStatusDetail(int code) {
+  const EngineState& st = State();
+  return st.status != 0 && st.status == code ? st.status_detail.c_str() : "";
+}
 void ResetEngineStatus() { State().status = 0; }
 
 void EngineLog(int level, const char* fmt, ...) {

@@ -131,6 +131,32 @@ TEST_F(Barcodes, WidthAdjustStopRules) {
   EXPECT_GT(l, 400);
 }
 
+// JAN data of another symbology than the field's (counted with its check digit) is drawn
+// with its own module count at the module width the designed symbology gives: JAN-8 data in
+// a JAN-13 field (95 modules designed, 67 drawn) narrows, JAN-13 data in a JAN-8 field widens.
+TEST_F(Barcodes, JanDataOfTheOtherSymbologyKeepsTheModuleWidth) {
+  struct Case {
+    int type, keta;
+    const char* data;
+    int modules;  // of the symbology the data draws
+    int designed;
+  } cases[] = {
+      {13, 13, "4901234", 67, 95},       // JAN-8 without check digit
+      {13, 13, "49012347", 67, 95},      // with it
+      {14, 8, "490123456789", 95, 67},   // JAN-13 without check digit
+      {14, 8, "4901234567894", 95, 67},  // with it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    OneField(c.type, c.keta, c.data);
+    Field(0).BarcodeAdjust = 1;
+    int l = 1900;
+    engine::BarcodeAdjustWidth(c.type - 10, c.data, &l, 0);
+    EXPECT_NEAR(l, 1900.0 * c.modules / c.designed, 1900.0 / c.designed * 2);
+    engine::FreeFormTables();
+  }
+}
+
 struct DecodeCase {
   int type, keta;
   const char* data;

@@ -59,7 +59,8 @@ class ComoutTest : public PmTest {
  protected:
   // Two pages of the sample form, with a Bitmap object and a picture field (DataStyle 3)
   // when pictures is set; the document's bytes.
-  std::string StoreComoutJob(bool pictures) {
+  // form_mode: KySetForm's mode (4 and 5 turn the calculation off).
+  std::string StoreComoutJob(bool pictures, int form_mode = 1) {
     logo_ = home.Path("LOGO.BMP");
     stamp_ = home.Path("STAMP.BMP");
     home.WriteFile("LOGO.BMP", SmallBmp());
@@ -80,7 +81,7 @@ class ComoutTest : public PmTest {
     EXPECT_GT(h, 0);
     EXPECT_EQ(KySetSpoolFileName(original_.c_str()), 0);
     for (int p = 1; p <= 2; ++p) {
-      EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+      EXPECT_EQ(KySetForm(h, form_.c_str(), form_mode), 0);
       EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
       if (pictures) {
         EXPECT_EQ(KysOut(h, "PICT", stamp_.c_str()), 0);
@@ -162,6 +163,21 @@ TEST_F(ComoutTest, DocumentReadBackAtItsOffsets) {
   // No left-over lines; page flags (spool method 2: "1" a page) before the trailer.
   EXPECT_EQ(doc.substr(index + 2 * 58, 23), "0000000000,0000000000\r\n");
   EXPECT_EQ(doc.substr(doc.size() - 24 - 4, 4), "11\r\n");
+}
+
+// Without the calculation the page's lines are stored as they came, except a field selection
+// the form does not know and its data.
+TEST_F(ComoutTest, LinesAsSentWithoutTheCalculation) {
+  const std::string doc = StoreComoutJob(true, 5);
+  ASSERT_GT(doc.size(), 24u);
+  const size_t index = Num(doc.substr(doc.size() - 24), 12, 10);
+  const std::string e = doc.substr(index, 58);
+  std::string joined;
+  for (const std::string& l : Lines(doc.substr(Num(e, 0, 10), Num(e, 11, 10)))) joined += l + "|";
+  EXPECT_NE(joined.find("/{CALC 0}/"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("PAGE1|"), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("NOSUCH"), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("DROPPED"), std::string::npos) << joined;
 }
 
 TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {

@@ -64,6 +64,18 @@ class FormulaTest : public AttrTest {
     Edit(4, "PAGE()");
     SetSlot(8, "as sent");
   }
+  // V: RpCnt 2 numeric 1, 2, 3 (slots 0-2); S (RpCnt repeats) computes SUM(V).
+  void SumOfRepeats(int repeats) {
+    Make({2, repeats});
+    Name(0, "V");
+    Name(1, "S");
+    F(0).DataStyle = F(1).DataStyle = 1;
+    SetSlot(0, "1");
+    SetSlot(1, "2");
+    SetSlot(2, "3");
+    Calc(1, "SUM(V)");
+    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+  }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (int s = 0; s < 9; ++s) out.push_back(Slot(s));
@@ -122,6 +134,37 @@ TEST_F(FormulaTest, CalcSwitchGatesTheFormulasInSubFormModeOnly) {
     bool computed = mode != 1;
     EXPECT_EQ(Slot(6), computed ? "20270101" : "20261216") << "D";
     EXPECT_EQ(Slot(8), "as sent");
+    TearDown();
+    SetUp();
+  }
+}
+
+// A field without repeats answers from its one slot also in SubForm mode while a repeat of
+// another field is computed: repeat k of R never reads the k-th slot after K's (here NEXT's).
+TEST_F(FormulaTest, PlainFieldAnswersItsOwnSlotWhileARepeatIsComputed) {
+  static bool subform = false;
+  engine::FormulaLayoutHooks hooks;
+  hooks.subform_used = [] { return subform; };
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode ? "SubForm mode" : "plain");
+    Make({2, 0, 0});  // R: slots 0-2; K: slot 3; NEXT: slot 4
+    Name(0, "R");
+    Name(1, "K");
+    Name(2, "NEXT");
+    F(0).DataStyle = F(1).DataStyle = F(2).DataStyle = 1;
+    Calc(0, "K * 2");
+    SetSlot(3, "5");
+    SetSlot(4, "100");
+    engine::SetFormulaLayoutHooks(&hooks);
+    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    subform = mode == 1;
+    Run("/{CALC 1}/");
+    engine::CalcFieldFormulas();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(slots_[k].ResultExist, 1) << k;
+      EXPECT_EQ(slots_[k].Value, 10.0) << k;
+    }
+    subform = false;
     TearDown();
     SetUp();
   }
@@ -337,18 +380,25 @@ TEST_F(FormulaTest, AttributeMarkersBecomeEntries) {
 
 TEST_F(FormulaTest, GrandTotalRunsOverTheRepeatsOfEachPage) {
   // SUM is the running total: without overflow it answers the page's own sum.
-  Make({2, 0});
-  Name(0, "V");
-  Name(1, "S");
-  F(0).DataStyle = F(1).DataStyle = 1;
-  SetSlot(0, "1");
-  SetSlot(1, "2");
-  SetSlot(2, "3");
-  Calc(1, "SUM(V)");
+  SumOfRepeats(0);
   Edit(1, "STR(S)");
-  ASSERT_EQ(Run("/{FCLB 0}/"), 0);
   Pages();
   EXPECT_EQ(Slot(3), "6");
+}
+
+// On a page of an overflow run that is not the last, a single field's running total is not final and keeps no
+// result; each repeat of a repeated field keeps its own.
+TEST_F(FormulaTest, RunningTotalBeforeTheLastPage) {
+  for (int repeats : {0, 1}) {
+    SCOPED_TRACE(repeats);
+    SumOfRepeats(repeats);
+    engine::State().overflow_p = 1;  // an overflow run: SUM is the running total
+    engine::State().fEndPage = false;
+    engine::CalcFieldFormulas();
+    for (int k = 0; k <= repeats; ++k) EXPECT_EQ(slots_[3 + k].ResultExist, repeats) << k;
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -60,11 +60,62 @@ TEST_F(Merge, EmptyCellsJoinTheCellAbove) {
   EXPECT_TRUE(Geometry() == as_read_);
 }
 
+// Records across: columns 100 wide from x 1000, CODE's cells side by side between the rules at
+// y 400 and 700; the empty cells join the one on their left.
+TEST_F(Merge, SideBySideCellsJoinTheCellOnTheLeft) {
+  std::string f = PageLine();
+  f += SubFormLine({"T", 1000, 100, 3000, 1100, 0});
+  f += RecordLine({"ROW", 0, 0, 100, 1000});
+  f += FieldLine("NAME", 2, 1020, 150);
+  f += FieldLine("CODE", 2, 1020, 450, 0x02 | 0x40);
+  for (int y : {100, 400, 700, 1100}) f += LineLine(1000, y, 1100, y);
+  f += LineLine(1100, 100, 1100, 1100);
+  ASSERT_EQ(Load(f), 0);
+  Rows({"A1", "", "", "", "B2"});
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  EXPECT_EQ(p.Texts("CODE"), (std::vector<std::string>{"A1", "B2"}));
+  // Merged area R = (1020, 400, 1378, 700) over the first four columns: the value is centred.
+  std::vector<int> xs;
+  for (const FieldOut& o : p.fields)
+    if (o.name == "CODE") xs.push_back(o.x);
+  EXPECT_EQ(xs, (std::vector<int>{1020 + (358 - 58) / 2, 1420}));
+  // Each column rule inside the merged cells is cut, with a gap from R.y1 to R.y2.
+  for (int x : {1100, 1200, 1300}) {
+    EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 0) << x;
+    EXPECT_EQ(p.LinesAt(x, 100, x, 399), 1) << x;
+    EXPECT_EQ(p.LinesAt(x, 701, x, 1100), 1) << x;
+  }
+  for (int x : {1400, 1500}) EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 1) << x;  // right of them
+  EXPECT_TRUE(Geometry() == as_read_);
+}
+
 TEST_F(Merge, WithoutTheFlagNothingMerges) {
   ASSERT_EQ(Load(TableForm(0)), 0);
   Rows({"A1", "", "", ""});
   ASSERT_EQ(Pages().size(), 1u);
   for (int y : {1100, 1200, 1300}) EXPECT_EQ(Pages()[0].LinesAt(100, y, 1100, y), 1) << y;
+}
+
+// The cells continued into the linked SubForm: its first cell repeats the carried value
+// (flag 0x80) and the empty cells after it merge with it.
+TEST_F(Merge, CarriedValueFillsTheFirstCellOfTheContinuation) {
+  std::string f = PageLine();
+  f += SubFormLine({"T", 100, 1000, 1100, 1300, 1, 0, 0, "T2"});
+  f += RecordLine({"ROW", 0, 0, 1000, 100});
+  f += FieldLine("NAME", 8, 150, 1020);
+  f += FieldLine("CODE", 6, 450, 1020, 0x80 | 0x02);
+  for (int x : {100, 400, 700, 1100}) f += LineLine(x, 1000, x, 1100);
+  f += LineLine(100, 1100, 1100, 1100);
+  f += SubFormLine({"T2", 100, 2000, 1100, 2500});
+  ASSERT_EQ(Load(f), 0);
+  Rows({"A1", "", "", "", ""});
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  EXPECT_EQ(p.Texts("CODE"), (std::vector<std::string>{"A1", "A1"}));
+  EXPECT_EQ(p.Ys("CODE"), (std::vector<int>{1020, 2020}));
+  EXPECT_EQ(p.LinesAt(100, 2100, 1100, 2100), 0);  // the rule between T2's two cells is cut
+  EXPECT_TRUE(Geometry() == as_read_);
 }
 
 // --- SubForm fill, edges and frames ---------------------------------------------------------
@@ -100,6 +151,28 @@ class Frames : public LayoutTest {
     ASSERT_EQ(Pages().size(), 1u);
   }
 };
+
+// A Record frame of lines around a Record of no height: its left and right sides are points
+// and do not print; its top and bottom do.
+TEST_F(Frames, FrameSidesOfNoLengthDoNotPrint) {
+  std::string f = PageLine();
+  f += SubFormLine({"S", 100, 1000, 1100, 1500});
+  RecordSpec r{"R", 0, 0, 1000, 0};
+  r.frame = 2;
+  r.sides = AllSides(1);
+  f += RecordLine(r);
+  f += FieldLine("V", 5, 200, 1000);
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF S}/");
+  ASSERT_EQ(Recs("R"), 0);
+  Field("V", "a");
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  for (const Drawn& l : p.lines)
+    EXPECT_FALSE(l.r.x1 == l.r.x2 && l.r.y1 == l.r.y2) << l.r.x1 << "," << l.r.y1;
+  EXPECT_EQ(p.LinesAt(100, 1000, 1100, 1000), 2);
+}
 
 TEST_F(Frames, EdgeLinesFillAndStretch) {
   ASSERT_EQ(Load(FrameForm(1, 2, 0, 2)), 0);

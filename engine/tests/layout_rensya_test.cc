@@ -147,5 +147,55 @@ TEST_F(Labels, DotBuildSheetAndItsCounts) {
   EXPECT_EQ(engine::WorkTables().label_fields, own);
 }
 
+
+// One copy (the area is the template): every page prints at once. A picture-free form with a
+// Text outside the area: it prints once per sheet. A SubForm lying in the template moves with
+// it, so each label's Records are placed in that label's copy of the SubForm.
+TEST_F(Labels, OneCopySheetsAndSubFormsInTheTemplate) {
+  std::string one = PageLine() + "RensyaInf 0 600 300 100 100 690 390 100 100 700 400 0 -1\n" +
+                    FieldLine("NAME", 10, 150, 150);
+  ASSERT_EQ(Load(one), 0);
+  FillLabels(2);
+  ASSERT_EQ(Pages().size(), 2u);
+  EXPECT_EQ(Pages()[1].Texts("NAME"), std::vector<std::string>{"label2"});
+  EXPECT_EQ(Pages()[1].Ys("NAME"), std::vector<int>{150});
+  engine::DeAllocEntry();
+
+  Pages().clear();
+  std::string sub = PageLine() + "RensyaInf 0 600 300 100 100 690 390 100 100 1300 400 0 -1\n" +
+                    SubFormLine({"S", 100, 200, 690, 390}) +
+                    RecordLine({"R", 0, 0, 590, 50}) + FieldLine("ITEM", 10, 120, 200);
+  ASSERT_EQ(Load(sub), 0);
+  for (int k = 1; k <= 2; ++k) {
+    Send("/{SUBF S}/");
+    for (int r = 0; r < 2; ++r) {
+      EXPECT_EQ(Recs("R"), 0) << k;
+      Field("ITEM", "i" + std::to_string(k) + std::to_string(r));
+    }
+    Send("/{SUBX}/");
+    Send("/{EOFD}/");
+  }
+  ASSERT_EQ(Pages().size(), 1u);
+  std::map<std::string, std::pair<int, int>> at;
+  for (const FieldOut& f : Pages()[0].fields) at[f.text] = {f.x, f.y};
+  EXPECT_EQ(at["i10"], (std::pair<int, int>{120, 200}));
+  EXPECT_EQ(at["i11"], (std::pair<int, int>{120, 250}));
+  EXPECT_EQ(at["i20"], (std::pair<int, int>{720, 200}));
+  EXPECT_EQ(at["i21"], (std::pair<int, int>{720, 250}));
+}
+
+// A partly filled sheet also prints at "/{EJCT}/"; GETV 1 counts the Fields saved so far.
+TEST_F(Labels, EjectPrintsAPartlyFilledSheet) {
+  ASSERT_EQ(Load(LabelForm(0, 1, -1)), 0);
+  FillLabels(4);
+  EXPECT_EQ(Send("/{GETV 1}/"), 4);
+  EXPECT_TRUE(Pages().empty());
+  Send("/{EJCT}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  EXPECT_EQ(Pages()[0].Texts("NAME").size(), 4u);
+  EXPECT_EQ(Pages()[0].boxes.size(), 4u);
+  EXPECT_EQ(Send("/{GETV 1}/"), 0);
+}
+
 }  // namespace
 }  // namespace layouttest

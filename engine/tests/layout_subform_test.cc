@@ -97,6 +97,39 @@ TEST_F(Report, DetailOverflowsIntoLinkThenNextPage) {
   EXPECT_EQ(p2.boxes.size(), 1u);
 }
 
+// A heading of a linked SubForm filled before any Record shows in the continuation too; SUBF
+// of the SubForm that overflowed goes on where it continued.
+TEST_F(Report, HeadingRepeatsInTheLinkAndSubfAgainContinues) {
+  std::string f = PageLine();
+  SubFormSpec body{"BODY", 100, 400, 1000, 800, 1, 100};
+  body.link = "BODY2";
+  f += SubFormLine(body);
+  f += RecordLine({"DETAIL", 0, 100, 900, 200});
+  f += FieldLine("COLHEAD", 10, 150, 420);
+  f += FieldLine("ITEM", 10, 150, 520);
+  f += SubFormLine({"BODY2", 1100, 400, 2000, 800});
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF BODY}/");
+  Field("COLHEAD", "Name");
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(Recs("DETAIL"), 0) << n;
+    Field("ITEM", "i" + std::to_string(n));
+  }
+  Send("/{SUBX}/");
+  Send("/{SUBF BODY}/");
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  Field("ITEM", "i5");
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  std::map<std::string, std::vector<std::pair<int, int>>> at;
+  for (const FieldOut& o : Pages()[0].fields) at[o.text].push_back({o.x, o.y});
+  EXPECT_EQ(at["Name"], (std::vector<std::pair<int, int>>{{150, 420}, {1150, 420}}));
+  EXPECT_EQ(at["i3"], (std::vector<std::pair<int, int>>{{150, 720}}));
+  EXPECT_EQ(at["i4"], (std::vector<std::pair<int, int>>{{1150, 520}}));
+  EXPECT_EQ(at["i5"], (std::vector<std::pair<int, int>>{{1150, 620}}));
+  EXPECT_TRUE(Geometry() == as_read_);
+}
+
 TEST_F(Report, CommandStatuses) {
   struct Case {
     const char* text;
@@ -135,6 +168,44 @@ TEST_F(Report, EndOfPageWithoutDataResets) {
   Send("/{EOFD}/");
   ASSERT_EQ(Pages().size(), 1u);
   EXPECT_EQ(Pages()[0].Ys("ITEM"), std::vector<int>{420});
+}
+
+// A barcode field's extent across its bars is its bar height (Size, in dots), not a character
+// height: bars that reach past the Record's area leave the field out of the Record.
+TEST_F(Report, BarcodeFieldsLieInARecordByTheirBarHeight) {
+  auto barcode = [](const std::string& name, int x, int y, int bar_height) {
+    std::vector<std::string> tok;
+    std::string line = FieldLine(name, 10, x, y);
+    line.pop_back();
+    for (size_t at = 0, next; at <= line.size(); at = next + 1) {
+      next = line.find(' ', at);
+      if (next == std::string::npos) next = line.size();
+      tok.push_back(line.substr(at, next - at));
+    }
+    tok[3] = "11";  // Code 39
+    tok[13] = std::to_string(bar_height);
+    tok[31] = "2";
+    std::string out;
+    for (const std::string& t : tok) out += (out.empty() ? "" : " ") + t;
+    return out + "\n";
+  };
+  std::string f = PageLine();
+  f += SubFormLine({"BODY", 100, 400, 2000, 800});
+  f += RecordLine({"DETAIL", 0, 0, 1900, 100});
+  f += barcode("SHORT", 150, 410, 80);  // bars 410..490: inside the Record (400..500)
+  f += barcode("TALL", 600, 410, 150);  // bars 410..560: past it
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF BODY}/");
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  const engine::Table<engine::FieldRecord>& t = engine::Tables().field;
+  std::map<std::string, std::vector<int>> printed;  // y of each printable field of the name
+  for (int i = 0; i < t.count; ++i)
+    if (t.rec[i].Printable && !t.rec[i].CopiedAway)
+      printed[std::string(t.rec[i].Name, strnlen(t.rec[i].Name, sizeof t.rec[i].Name))].push_back(
+          t.rec[i].Y);
+  EXPECT_EQ(printed["SHORT"], (std::vector<int>{410, 510}));
+  EXPECT_EQ(printed["TALL"], (std::vector<int>{410}));
 }
 
 // A name looked up in a Record (a formula's field name, a field call) finds the current
@@ -280,6 +351,26 @@ TEST_F(Room, GrowingFieldStretchesTheRecord) {
   EXPECT_EQ(pg.LinesAt(1000, 1000, 1000, 1100 + 2 * p), 1);
   EXPECT_EQ(pg.BoxesAt(0, 1100 + 2 * p, 2000, 1200 + 2 * p), 1);
   EXPECT_TRUE(Geometry() == as_read_);
+}
+
+// The lines a growing field adds take the attributes sent for the field: each line of the
+// text moves with an X given for it.
+TEST_F(Room, GrowingFieldLinesTakeTheFieldsAttributes) {
+  std::string f = PageLine();
+  f += SubFormLine({"S", 0, 1000, 2000, 1800});
+  f += RecordLine({"R", 0, 0, 2000, 100});
+  f += FieldLine("NOTE", 4, 100, 1010, 0, "NOTE");
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF S}/");
+  ASSERT_EQ(Recs("R"), 0);
+  Field("NOTE", "AAAABBBBCC");
+  ASSERT_EQ(Send("/{ATTR NOTE,X=300}/"), 0);
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  std::vector<int> xs;
+  for (const FieldOut& o : Pages()[0].fields) xs.push_back(o.x);
+  EXPECT_EQ(Pages()[0].Texts("NOTE"), (std::vector<std::string>{"AAAA", "BBBB", "CC"}));
+  EXPECT_EQ(xs, (std::vector<int>{300, 300, 300}));
 }
 
 TEST_F(Room, AlternatePaintRestartsAfterAnotherRecord) {

@@ -119,6 +119,26 @@ TEST_F(Records, LayoutAndSubscripts) {
   DslDestroy(&h);
 }
 
+// A record of its root alone builds to no bytes at all; the operations on the whole record
+// still work on it, and a field name it lacks is still refused.
+TEST_F(Records, RecordWithNoFieldsWorksThroughItsRoot) {
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslCreate(&h, "EMPTY", 0, 0, 0));
+  ASSERT_EQ(1, DslBuild(h));
+  EXPECT_EQ(0, h->data_size);
+  EXPECT_EQ(0, h->slot_count);
+  char buf[8] = "x";
+  int status = -1;
+  EXPECT_EQ(1, DslClear(h, 1));
+  EXPECT_EQ(1, DslSetData(h, "", nullptr, buf, -1, 0));
+  EXPECT_EQ(buf, DslGetData(h, nullptr, nullptr, buf, -1, 0));
+  EXPECT_EQ(1, DslGetStatus(h, "", nullptr, &status, 0));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(1, DslIsClrData(h, "", nullptr, 0));
+  EXPECT_EQ(0, DslSetData(h, "X", nullptr, buf, -1, 0));
+  EXPECT_EQ(1, DslDestroy(&h));
+}
+
 // Names that share one bucket: past the lookup threshold the sorted array answers.
 TEST_F(Records, LookupThroughChainsAndTheSortedArray) {
   std::map<int, std::vector<std::string>> by_bucket;

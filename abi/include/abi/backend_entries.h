@@ -16,6 +16,9 @@ typedef int (*PaxFrom1AData)(int length, const char* text);
 typedef int (*PaxAllocInitialize)(const char* form_path);
 typedef int (*PaxDeAlloc)(void);
 typedef int (*PaxGetStatus)(void);
+// Optional: the detail the back-end's status carries ("Stretch Format Error(01)") while its
+// status is still code, else ""; the text stays the back-end's until its next call.
+typedef const char* (*PaxGetStatusDetail)(int code);
 // dc is unused (always 0); messages is the module handle of the message library.
 typedef int (*PaxInitPrinter)(int dc, void* messages);
 // 0 job start, 1 job end, 2 printer switch.

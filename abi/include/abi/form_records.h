@@ -181,7 +181,7 @@ struct PageRecord {
   char Title[60];
   char Title2[60];
   int32_t StackMode;
-  int32_t Unused12;  // token 12: read, no effect
+  int32_t Unused12;  // token 12: 1 narrows double-byte runs of the PDF run method 2
   int32_t PaperLength;
   char NextForm[256];
   int32_t NextFormMode, Spare16, Spare17, Spare18, PaperWidth, BarcodeMode1, BarcodeMode2;

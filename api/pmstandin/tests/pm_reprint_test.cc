@@ -217,6 +217,41 @@ TEST_F(PmTest, PrintFlagsSelectThePagesNotYetPrinted) {
   EXPECT_EQ(info.b[20], 123);  // Reg marks the selection by print flags
 }
 
+// A reprint to a named PDF file through the PDF back-end itself (the job stored through
+// testout): the file holds the pages, and nothing of the job stays in the temporary folder,
+// whether the reprint ends well or not.
+TEST_F(PmTest, PdfReprintLeavesNothingInTheTemporaryFolder) {
+  namespace fs = std::filesystem;
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  const std::string tmp = home.Path("tmp");
+  fs::create_directories(tmp);
+  struct Restore {
+    const char* old = getenv("TMPDIR");
+    std::string kept = old ? old : "";
+    ~Restore() { old ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR"); }
+  } restore;
+  setenv("TMPDIR", tmp.c_str(), 1);
+  Settings("");
+  StoreJob(home.Path("original.prn"), 2);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  fs::remove(modules_ + "/libpdfout.so");
+  auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename());
+    return names;
+  };
+  DocInfo info;
+  info.I32(24, 2);
+  EXPECT_EQ(Reprint(rec.file(), home.Path("again.pdf"), 1, 2, info), 0);
+  EXPECT_EQ(paxtest::RunTool({"qpdf", "--show-npages", home.Path("again.pdf")}).out, "2\n");
+  EXPECT_EQ(left(), std::vector<std::string>{});
+  DocInfo beyond;  // the third page is not there: the reprint fails after two
+  beyond.I32(24, 2);
+  EXPECT_EQ(Reprint(rec.file(), home.Path("failed.pdf"), 1, 3, beyond), -10);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
 TEST_F(PmTest, DamagedDocumentsGiveAStatus) {
   Settings("");
   StoreJob(home.Path("original.prn"), 2);

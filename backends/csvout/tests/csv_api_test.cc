@@ -20,6 +20,7 @@
 #include "printapi/job_calls.h"
 #include "printapi/page_calls.h"
 #include "printapi/pm_calls.h"
+#include "platform/sjis.h"
 #include "printapi/printapi.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -472,9 +473,85 @@ TEST_F(CsvApi, MultiLineField) {
   EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
 }
 
+// An item is as tall as its character size in dots, truncated, times its vertical
+// magnification, truncated again: 10 points doubled are 55 x 2 = 110 dots (not 111), so a
+// value 111 dots below the first starts a row of its own.
+TEST_F(CsvApi, ItemHeightTruncatedBeforeTheMagnification) {
+  auto field = [](int n, const char* name, int tate, int x, int y, int size) {
+    return "Field " + std::to_string(n) + " " + name + " 0 8 " + std::to_string(tate) +
+           " 1 1 1 " + std::to_string(x + 500) + " 0 " + std::to_string(x) + " " +
+           std::to_string(y) + " " + std::to_string(size) +
+           " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  const struct {
+    int y;
+    const char* rows;
+  } cases[] = {{510, "A|B\n"}, {511, "A\nB\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    Settings("");
+    Job job;
+    job.form = "Page 2 0 0 0 0 0 1 1 \"h\" \"h\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n" +
+               field(1, "A", 2, 200, 400, 100) + field(2, "B", 1, 900, c.y, 105);
+    job.csv_name = home.Path("h" + std::to_string(c.y) + ".csv");
+    job.level = 0, job.mode = 0;
+    job.pages = {{{"A", "A"}, {"B", "B"}}};
+    ASSERT_EQ(Run(job), 0);
+    EXPECT_EQ(Rows(job.csv_name), c.rows);
+  }
+}
+
+// Every occurrence of a repeated field takes its own cell: its box moves whole with the
+// repeat, the end of its text too, so the rules between occurrences stay between them (the
+// empty second occurrence an empty value).
+TEST_F(CsvApi, RepeatedOccurrencesInTheirOwnCells) {
+  const std::string page =
+      "Page 2 0 0 0 0 0 1 1 \"r\" \"r\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n";
+  auto field = [](int end, int direction, int x, int y, int repeatDir, int pitch) {
+    return "Field 1 R 0 4 1 1 1 1 " + std::to_string(end) + " " + std::to_string(direction) + " " +
+           std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 2 " +
+           std::to_string(repeatDir) + " " + std::to_string(pitch) + " \"\" 0 0\n";
+  };
+  struct Case {
+    const char* name;
+    std::string objects;
+    int level;
+    const char* rows;
+  };
+  const Case cases[] = {
+      // Across a frame with rules at x 650 and 1150: three cells of one row.
+      {"AcrossTheRules",
+       "Box 0 1 0 0 1 100 400 2300 600 0 0 0 0 \"1\" 0 0 0\n"
+       "Line 0 1 0 650 400 650 600 0 \"1\" 0 0\n"
+       "Line 0 1 0 1150 400 1150 600 0 \"1\" 0 0\n" +
+           field(600, 0, 200, 450, 0, 500),
+       1, "a||c\n"},
+      // Vertical writing repeated down the page: three rows.
+      {"DownInVerticalWriting", field(480, 1, 200, 420, 1, 100), 0, "a\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("");
+    home.WriteFile("r.frm", page + c.objects);
+    const std::string csv = home.Path(std::string(c.name) + ".csv");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KySetCSVFileName(h, csv.c_str(), c.level, 0), 0);
+    EXPECT_EQ(KySetForm(h, home.Path("r.frm").c_str(), 1), 0);
+    KysOutn(h, "R", 1, "a");
+    KysOutn(h, "R", 3, "c");
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(Rows(csv), c.rows);
+  }
+}
+
 // With the debug log on, every step of a page output logs its name on entry, in the order the
 // steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
 // The overlay's one box is logged where it is stored and again where it becomes four lines.
+// Each pair of neighbours logs its number of rules (the title beside the page's left edge);
+// level 2 logs each count of cells as it is made and each rule it aligns.
 TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
   const std::vector<std::string> before = {
       "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>", "<Box> Idx[0]",
@@ -482,7 +559,12 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
       "<ConvertCSVBoxToCSVLine>", "<Box> Idx[0]", "Line[5] + Line[4](Box[1]) -> Line[9]",
       "<JoinCSVLine>",
       "Line[9] -> Line[9] (LineExtra[4])", "<OutputToCSVFile>", "<OpenCSVFile>", "<OutputCSVData>",
-      "<GetColumnData>", "<SeparateColumnData>"};
+      "<GetColumnData>", "<SeparateColumnData>",
+      plat::Utf8ToSjis("[0][(0,200)-(0,258)][]-[(250,200)-(2000,258)][TITLE]の間の罫線数=[0]\r\n")};
+  const std::vector<std::string> level2 = {
+      "<GetMaxDataCount>\r\n",
+      plat::Utf8ToSjis("[(0,0)-(0,0)]-[(900,400)-(900,700)]の間に入る最大データ数=[2]\r\n"),
+      plat::Utf8ToSjis("[1] 現在罫線[2](2) 最大データ数[2] 現在データ数[0]\r\n")};
   const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};
   struct Case {
     int level, mode;
@@ -502,6 +584,7 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
     const std::string text = paxtest::ReadAll(log);
     std::vector<std::string> steps = before;
     if (c.writer) steps.push_back(c.writer);
+    if (c.level == 2) steps.insert(steps.end(), level2.begin(), level2.end());
     steps.insert(steps.end(), after.begin(), after.end());
     size_t at = 0;
     for (const std::string& step : steps) {
@@ -514,6 +597,7 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
       if (!c.writer || std::string(other) != c.writer) {
         EXPECT_EQ(text.find(other), std::string::npos) << other;
       }
+    if (c.level != 2) EXPECT_EQ(text.find("<GetMaxDataCount>"), std::string::npos);
   }
 }
 

@@ -326,6 +326,50 @@ TEST_F(GdioutEmf, PagesThatKeepTheFormAreAppended) {
   EXPECT_EQ(c.pages[1].emf, c.pages[2].emf) << "the same data on the same form";
 }
 
+// [Emulate] BitmapReverse=True: the page's metafile carries the pictures inverted, a 64 x 64
+// picture whose left half is black with its right half black as emf2svg-conv and
+// rsvg-convert draw it; without the key as it is.
+TEST_F(GdioutEmf, BitmapReverseInvertsThePicturesOfThePage) {
+  PAXTEST_REQUIRE_TOOL("emf2svg-conv");
+  PAXTEST_REQUIRE_TOOL("rsvg-convert");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("HALF.BMP", gditest::LeftHalfBlackBmp());
+  home.WriteIni("HALF.FRM", "Page 2 0 0 1 0 0 1 1 \"half\"\nBitmap 400 400 800 800 \"" +
+                                home.Path("HALF.BMP") +
+                                "\" \"1\" 0 0\n"
+                                "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 "
+                                "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Case {
+    const char* key;
+    const char* ink;
+  } const cases[] = {{"", "left"}, {"BitmapReverse=True\n", "right"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string n = std::to_string(&c - cases);
+    printjob::JobSpec spec = Spec("rev" + n, c.key);
+    printjob::Page page;
+    page.form = home.Path("HALF.FRM");
+    page.before.push_back("/{RESO 400}/");
+    page.values.push_back({"name", 0, "REV", false});
+    spec.pages = {page};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    ContainerFile f = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.pages.size(), 1u);
+    home.WriteFile("rev" + n + ".emf", f.pages[0].emf);
+    const std::string svg = home.Path("rev" + n + ".svg"), pdf = home.Path("rev" + n + ".pdf");
+    paxtest::ToolResult t =
+        paxtest::RunTool({"emf2svg-conv", "-i", home.Path("rev" + n + ".emf"), "-o", svg});
+    ASSERT_EQ(t.exit_code, 0) << t.err;
+    t = paxtest::RunTool({"rsvg-convert", "-f", "pdf", "-d", "400", "-p", "400", "-o", pdf, svg});
+    ASSERT_EQ(t.exit_code, 0) << t.err;
+    // At 100 dpi the picture covers pixels 100 to 299.
+    std::vector<Ink> g = RenderPdf(pdf, 1, 100, home.Path("rev" + n));
+    EXPECT_EQ(gditest::HalfWithInk(g[0], 100, 100, 200), c.ink);
+  }
+}
+
 // The drawing resolution: [Emulate] EmfResolution (2540 by default) for a form of solid
 // lines, 400 for a form with a styled line, RESO over both; the record gives the paper as
 // drawn (a landscape A3 is 420 x 297). EmfHeaderText goes before the count.

@@ -227,6 +227,43 @@ TEST_F(GdioutPages, ImageOutputFrameCornersAreWhole) {
   }
 }
 
+// [Emulate] BitmapReverse=True prints pictures inverted on image output: a 64 x 64 picture
+// whose left half is black prints with its right half black, as a Bitmap object and as a
+// picture field; "False" and no key print it as it is.
+TEST_F(GdioutPages, BitmapReverseInvertsPicturesOnImageOutput) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  home.WriteFile("HALF.BMP", gditest::LeftHalfBlackBmp());
+  home.WriteIni("HALF.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"half\"\nBitmap 400 400 800 800 \"" + home.Path("HALF.BMP") +
+                    "\" \"1\" 0 0\n"
+                    "Field 2 pic 0 20 1 1 1 1 2400 0 1600 400 800 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                    "\"\" \"111\" 0 0 3 0 0 0 0\n");
+  struct Case {
+    const char* key;
+    const char* ink;
+  } const cases[] = {
+      {"", "left"}, {"BitmapReverse=False\n", "left"}, {"BitmapReverse=True\n", "right"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    printjob::JobSpec spec;
+    spec.home = home.Path("img" + std::to_string(&c - cases));
+    spec.kind = "PRINTER";
+    spec.moreIni = std::string("[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n") + c.key;
+    spec.pages.assign(
+        1,
+        printjob::Page{home.Path("HALF.FRM"), {{"pic", 0, home.Path("HALF.BMP"), false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    const std::string pgm = spec.home + "/page.pgm";
+    paxtest::ToolResult conv =
+        paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
+    ASSERT_EQ(conv.exit_code, 0) << conv.err;
+    gditest::Ink g = gditest::ReadInk(pgm);
+    EXPECT_EQ(gditest::HalfWithInk(g, 400, 400, 800), c.ink) << "Bitmap object";
+    EXPECT_EQ(gditest::HalfWithInk(g, 1600, 400, 800), c.ink) << "picture field";
+  }
+}
+
 // A page image that cannot be written (here a file-size limit below one page) fails its page
 // with -102 and leaves no file under any name, not even a work file: the job runs in a child
 // that carries the limit.

@@ -1161,6 +1161,38 @@ TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
   }
 }
 
+// [Emulate] BitmapReverse=True: the page the queue receives carries the pictures inverted, a
+// 64 x 64 picture whose left half is black with its right half black, on a monochrome and on
+// a colour printer; without the key as it is.
+TEST_F(GdioutDrawing, BitmapReverseInvertsPicturesForTheQueue) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+                    "printer-resolution-default=400dpi"});
+  home.WriteFile("HALF.BMP", gditest::LeftHalfBlackBmp());
+  home.WriteIni("HALF.FRM", "Page 2 0 0 1 0 0 1 1 \"half\"\nBitmap 400 400 800 800 \"" +
+                                home.Path("HALF.BMP") + "\" \"1\" 0 0\n" + kDataField);
+  struct Case {
+    const char* keys;
+    const char* ink;
+  } const cases[] = {{"", "left"},
+                     {"BitmapReverse=True\n", "right"},
+                     {"BitmapReverse=True\nOutputColor=True\n", "right"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    printjob::JobSpec spec = Spec("delivery_slip", 1, c.keys);
+    spec.pages.assign(1, printjob::Page{home.Path("HALF.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    size_t before = device_.Docs(0).size();
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.quit, 0) << DebugLog();
+    EXPECT_EQ(r.endPage, std::vector<int>{0});
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    home.WriteFile("half.pdf", docs.back());
+    Ink g = GhostscriptInk(home.Path("half.pdf"), 400, home.Path("half"));
+    EXPECT_EQ(gditest::HalfWithInk(g, 400, 400, 800), c.ink);
+  }
+}
+
 // Every fill pattern paints at 600 dpi, vertical lines included (their tile had no width
 // where no multiple of the pitch below 320 is a multiple of 16); the solid pattern fills its
 // box, the line patterns part of it.

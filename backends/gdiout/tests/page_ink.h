@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/bmp.h"
+
 namespace gditest {
 
 struct Ink {
@@ -89,6 +91,30 @@ inline double Unmatched(const Ink& a, const Ink& b, int radius) {
       lost += found ? 0 : 1;
     }
   return ink == 0 ? 1.0 : static_cast<double>(lost) / ink;
+}
+
+// A 1-bit BMP file of 64 x 64 dots, its left half black and its right half white.
+inline std::string LeftHalfBlackBmp() {
+  std::string b = paxtest::BlackBmp(64, 64);
+  for (int row = 0; row < 64; ++row) b.replace(62 + row * 8 + 4, 4, 4, '\xFF');
+  return b;
+}
+
+// Whether the ink of a picture whose left half is black lies in its left half only (the
+// picture as it is) or in its right half only (inverted), probed at the middle of each half;
+// "mixed" else.
+inline std::string HalfWithInk(const Ink& g, int left, int top, int size) {
+  int ink[2] = {0, 0};
+  for (int half = 0; half < 2; ++half)
+    for (int y = top + size / 8; y < top + size - size / 8; ++y)
+      for (int x = left + half * size / 2 + size / 8; x < left + (half + 1) * size / 2 - size / 8;
+           ++x)
+        ink[half] += g.At(x, y);
+  const int area = (size / 2 - size / 4) * (size - size / 4);
+  if (ink[0] == area && ink[1] == 0) return "left";
+  if (ink[0] == 0 && ink[1] == area) return "right";
+  return "mixed (" + std::to_string(ink[0]) + ", " + std::to_string(ink[1]) + " of " +
+         std::to_string(area) + ")";
 }
 
 }  // namespace gditest

@@ -112,6 +112,64 @@ TEST_F(Lips4Pictures, ColourPicturesAgreeWithTheSampledSource) {
   }
 }
 
+// A 16-bit BMP (BI_RGB, 5-5-5) of w x h dots, every dot red.
+std::string Bmp16(int w, int h) {
+  auto le = [](std::string& s, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  };
+  const unsigned stride = (2u * w + 3) / 4 * 4, bits = stride * h;
+  std::string b = "BM";
+  le(b, 54 + bits, 4), le(b, 0, 4), le(b, 54, 4);
+  le(b, 40, 4), le(b, w, 4), le(b, h, 4), le(b, 1, 2), le(b, 16, 2), le(b, 0, 4), le(b, bits, 4);
+  le(b, 2835, 4), le(b, 2835, 4), le(b, 0, 4), le(b, 0, 4);
+  std::string row;
+  for (int x = 0; x < w; ++x) le(row, 0x7C00, 2);
+  row.resize(stride, '\0');
+  for (int y = 0; y < h; ++y) b += row;
+  return b;
+}
+
+// A form picture the colour path refuses (an RLE or a 16-bit BMP) is left out and answers
+// -200 with the stretch's text for KyGetErrorString, while the rest of the page prints; the
+// log names the picture. A good picture on the same page still prints.
+TEST_F(Lips4Pictures, RefusedFormPictureAnswersItsStatus) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  paxtest::ToolResult made = paxtest::RunTool(
+      {"convert", "-size", "37x23", "xc:red", "-fill", "blue", "-draw", "rectangle 4,3 20,12", "(",
+       "+clone", "-write", "BMP3:" + home.Path("RGB.BMP"), "+delete", ")", "-type", "Palette",
+       "-compress", "RLE", "BMP3:" + home.Path("RLE.BMP")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  home.WriteFile("SIXTEEN.BMP", Bmp16(20, 10));
+  for (const char* refused : {"RLE.BMP", "SIXTEEN.BMP"}) {
+    SCOPED_TRACE(refused);
+    home.WriteFile("PIC.FRM", std::string("Page 2 0 0 1 0 0 1 1 \"pic\"\r\n"
+                                          "Bitmap 400 400 400 200 \"") +
+                                  refused +
+                                  "\" \"1\" 0 0\r\n"
+                                  "Bitmap 400 1600 400 200 \"RGB.BMP\" \"1\" 0 0\r\n"
+                                  "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 "
+                                  "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n");
+    const std::string log = home.Path(std::string(refused) + ".log");
+    Ini("[Debug]\r\nDebug=ON\r\nLevel=31\r\nOutput=File\r\nFileName=" + log + "\r\n");
+    int h = Open();
+    ASSERT_EQ(KySetForm(h, home.Path("PIC.FRM").c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "NAME", "PICTURE"), 0);
+    EXPECT_EQ(KyEndPage(h), -200);
+    char text[256] = "unset";
+    KyGetErrorString(text);
+    EXPECT_NE(std::string(text).find("Code=[-200]"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("Stretch Format Error(01)"), std::string::npos) << text;
+    EXPECT_EQ(KyQuit(h), -200);
+    pdl::Decoded d = Decode();
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].images.size(), 1u) << "the good picture prints";
+    EXPECT_NEAR(d.pages[0].images[0].y, Y(1600), 1);
+    const std::string lines = paxtest::ReadAll(log);
+    EXPECT_NE(lines.find(refused), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Stretch Format Error(01)"), std::string::npos) << lines;
+  }
+}
+
 // Palette fields at rows 400, 600, ...: each field's text read back from its row.
 TEST_F(Lips4Pictures, PalettePageAndNoForm) {
   const char* names[] = {"P0_R", "P0_M", "P0_K", "P1_B", "P1_C", "P1_K", "P15_R", "P15_K"};

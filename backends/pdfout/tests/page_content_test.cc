@@ -271,6 +271,35 @@ TEST_F(PageContentTest, VerticalText) {
   EXPECT_TRUE(vertical_font);
 }
 
+// Vertical text stands in the same column with every text method: spread over its field
+// (Hensyu 4, so its characters are spaced), the marked run method (NewTextDrawMethod) puts
+// its ink where the character method does, with the horizontal encoding (no NewVerticalFont)
+// as with the vertical one.
+TEST_F(PageContentTest, VerticalTextInEveryTextMethod) {
+  FieldSpec f;
+  f.name = "TATE";
+  f.x = 2000, f.y = 600, f.end = 2600, f.keta = 8, f.direction = 1, f.hensyu = 4;
+  struct Ink2 {
+    Ink down, across;
+  };
+  auto print = [&](const char* keys) {
+    Gray g = PrintOne({kA4, FieldItem(1, f)}, {Value("TATE", "縦書き")}, keys);
+    EXPECT_NE(TextOf(result.file).find("縦書き"), std::string::npos);
+    return Ink2{InkAlongY(g, Px(1900), Px(2300)), InkAlongX(g, Px(500), Px(2700))};
+  };
+  for (const char* nvf : {"", "NewVerticalFont=True\n"}) {
+    SCOPED_TRACE(nvf);
+    Ink2 chars = print(nvf);
+    Ink2 runs = print((std::string(nvf) + "NewTextDrawMethod=True\n").c_str());
+    ASSERT_GT(chars.down.last, chars.down.first);
+    EXPECT_GT(chars.down.last - chars.down.first, 2 * (chars.across.last - chars.across.first));
+    EXPECT_NEAR(runs.down.first, chars.down.first, 2);
+    EXPECT_NEAR(runs.down.last, chars.down.last, 2);
+    EXPECT_NEAR(runs.across.first, chars.across.first, 2);
+    EXPECT_NEAR(runs.across.last, chars.across.last, 2);
+  }
+}
+
 // A text turned by 90 degrees is taller than wide; unturned it is wider than tall.
 TEST_F(PageContentTest, Rotation) {
   Gray g = PrintOne(
@@ -368,6 +397,143 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
       EXPECT_GT(pdftest::Render(result.file, 2, kDpi).InkCount(Px(458), Px(400), Px(574), Px(458)),
                 10);
     }
+  }
+}
+
+// Run method 2 on a form whose Page line asks for narrowed double-byte runs (its twelfth
+// value 1): a run of two or more double-byte characters is spaced a quarter of the character
+// size closer, every run from the first such run on starts an eighth further left, and each
+// such run moves the runs after it left by a quarter per character gap. At 10.5 points the
+// size m is 58 dots: -14.5 Tc, starts 7.25 and then 7.25 + 2 x 14.5 dots further left.
+TEST_F(PageContentTest, NarrowedDoubleByteRunsOfRunMethodTwo) {
+  // The double-byte runs' "Tc" and "Td" x, in the stream's order ("<hex> Tj" shows them).
+  auto runs = [](const std::string& bytes) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t at = bytes.find(" Td\r\n<"); at != std::string::npos;
+         at = bytes.find(" Td\r\n<", at + 1)) {
+      size_t line = bytes.rfind("\r\n", at);
+      size_t tc = bytes.rfind("\r\n", line - 1);
+      double spacing = std::atof(bytes.c_str() + tc + 2);
+      out.push_back({spacing, std::atof(bytes.c_str() + line + 2)});
+    }
+    return out;
+  };
+  FieldSpec f;
+  f.name = "F", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
+  std::vector<std::pair<double, double>> plain, narrowed;
+  for (const char* page : {kA4, "Page 2 0 0 1 0 0 1 1 \"test\" \"\" 0 1"}) {
+    SCOPED_TRACE(page);
+    PrintOne({page, FieldItem(1, f)}, {Value("F", "日本語AB漢字")}, "NewTextDrawMethod2=True\n");
+    EXPECT_EQ(TextOf(result.file), "日本語AB漢字.");
+    (page == kA4 ? plain : narrowed) = runs(pdftest::Slurp(result.file));
+  }
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(narrowed.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(narrowed[i].first, plain[i].first - 14.5, 0.01);
+  }
+  // (Positions are written with five significant digits.)
+  EXPECT_NEAR(narrowed[0].second, plain[0].second - 7.25, 0.06);
+  EXPECT_NEAR(narrowed[1].second, plain[1].second - 7.25 - 2 * 14.5, 0.06);
+}
+
+// The fonts a page's resources name come from the objects printed on its part of a
+// multi-part form: a vertical text and a half-width field printed on the second part only
+// add no font to the first part's page, whose half-width text then takes F9 (the first
+// number after the eight Japanese fonts); on the second part the vertical font is F9 and
+// the half-width fonts follow it.
+TEST_F(PageContentTest, FontsOfTheObjectsPrintedOnThePagesPart) {
+  auto text = [](const char* t, int y, int direction, int hanfont, int italic, const char* mask) {
+    return "Text 0 1 1 1 1 3000 " + std::to_string(direction) + " 400 " + std::to_string(y) +
+           " 105 0 0 0 0 " + std::to_string(italic) + " 0 0 0 0 0 \"" + t + "\" \"" + mask +
+           "\" 0 0 " + std::to_string(hanfont) + " 0";
+  };
+  FieldSpec f;
+  f.name = "F", f.x = 400, f.y = 2000, f.end = 3000, f.hanfont = 1, f.bold = 1;
+  std::string field = FieldItem(1, f);
+  field.replace(field.find("\"1\" -1"), 4, "\"01\"");
+  std::string form = Form("parts.frm", {"Page 2 0 0 1 0 0 1 2 \"test\"",
+                                        text("Abc", 400, 0, 1, 0, "11"),
+                                        text("縦書き", 800, 1, 0, 0, "01"), field, kFootField});
+  result = Run({{form, {Value("F", "Bold"), Value("FOOT", ".")}}}, "NewVerticalFont=True\n");
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(PageCount(result.file), 2);
+  EXPECT_TRUE(QpdfOk(result.file));
+  // A page's fonts are written before its page object: the first part's objects run to the
+  // end of its content stream, the first stream after its page object.
+  std::string bytes = pdftest::Slurp(result.file);
+  size_t page1 = bytes.find("/Type /Page\r\n");
+  ASSERT_NE(page1, std::string::npos);
+  std::string part1 = bytes.substr(0, bytes.find("endstream", page1));
+  std::string part2 = bytes.substr(part1.size());
+  EXPECT_EQ(part1.find("/Encoding /90ms-RKSJ-V"), std::string::npos);
+  EXPECT_EQ(part1.find("New-Bold"), std::string::npos);
+  EXPECT_NE(part2.find("/Encoding /90ms-RKSJ-V"), std::string::npos);
+  EXPECT_NE(part2.find("New-Bold"), std::string::npos);
+  // The half-width text of the first part in its page's first free number.
+  EXPECT_NE(part1.find("/F9 58 Tf"), std::string::npos);
+  EXPECT_EQ(part1.find("/F10 "), std::string::npos);
+  EXPECT_NE(part2.find("/F9 58 Tf"), std::string::npos);  // the vertical text
+  EXPECT_NE(part2.find("/F10 58 Tf"), std::string::npos);  // "Abc" after it
+}
+
+// ForEnglish writes no Japanese fonts: every text of the page is drawn with the half-width
+// font of its style, written for the page whether the text asks for the half-width font or
+// not, so no text names a font the page's resources do not give (a reader draws nothing
+// for such a text). Each case's page: the fonts its content selects all stand in its
+// resources, and its texts come back.
+TEST_F(PageContentTest, ForEnglishTextsTakeTheHalfWidthFontOfTheirStyle) {
+  // The font names "/F<n>" that select a font ("Tf") and that the resources give.
+  auto names = [](const std::string& bytes, const std::string& after) {
+    std::vector<std::string> out;
+    for (size_t p = bytes.find("/F"); p != std::string::npos; p = bytes.find("/F", p + 1)) {
+      size_t q = p + 2;
+      while (q < bytes.size() && bytes[q] >= '0' && bytes[q] <= '9') ++q;
+      if (q == p + 2 || bytes.compare(q, 1, " ") != 0) continue;
+      size_t end = bytes.find_first_of("\r\n", q);
+      std::string rest = bytes.substr(q, end - q);
+      bool hit = after == "Tf" ? rest.find(" Tf") != std::string::npos
+                               : rest.find(" 0 R") != std::string::npos;
+      if (hit) out.push_back(bytes.substr(p + 1, q - p - 1));
+    }
+    return out;
+  };
+  FieldSpec plain, han;
+  plain.name = "A", plain.x = 400, plain.y = 400, plain.end = 3000;
+  han = plain;
+  han.name = "H", han.y = 800, han.hanfont = 1;
+  std::string bold = "Text 0 1 1 1 1 3000 0 400 1200 105 0 0 0 1 0 0 0 0 0 0 \"Bold\" \"1\" 0 0 0 0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<printjob::FieldValue> values;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no half-width font asked", {kA4, FieldItem(1, plain)}, {Value("A", "Plain")}, "Plain."},
+      {"a bold text beside a half-width field",
+       {kA4, FieldItem(1, plain), FieldItem(2, han), bold},
+       {Value("A", "Plain"), Value("H", "Han")},
+       "PlainHanBold."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = c.lines;
+    lines.push_back(kFootField);
+    std::vector<printjob::FieldValue> values = c.values;
+    values.push_back(Value("FOOT", "."));
+    result = Run({{Form("en.frm", lines), values}}, "ForEnglish=1\n");
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(QpdfOk(result.file));
+    std::string bytes = pdftest::Slurp(result.file);
+    std::vector<std::string> given = names(bytes, "R");
+    ASSERT_FALSE(given.empty());
+    for (const std::string& used : names(bytes, "Tf"))
+      EXPECT_NE(std::find(given.begin(), given.end(), used), given.end()) << used;
+    EXPECT_EQ(TextOf(result.file), c.text);
+    auto render = pdftest::Tool({"pdftoppm", "-r", "20", result.file, home.Path("en")});
+    EXPECT_EQ(render.err, "");
   }
 }
 

@@ -131,6 +131,30 @@ TEST_F(PicturesTest, OneBitPicturesCcittCoded) {
   }
 }
 
+// A 1-bit picture draws under every pairing of ImageMask and NoUseDeviceGray: only a mask
+// leaves its colour space off (an image that is neither has no colours, and a reader draws
+// nothing of it).
+TEST_F(PicturesTest, OneBitPicturesUnderEveryMaskAndGraySetting) {
+  for (const char* keys : {"ImageMask=True\nNoUseDeviceGray=True\n",
+                           "ImageMask=False\nNoUseDeviceGray=True\n",
+                           "ImageMask=False\nNoUseDeviceGray=False\n"}) {
+    SCOPED_TRACE(keys);
+    pdftest::BmpSpec s;
+    s.width = 100, s.height = 30;
+    std::vector<Picture> pics = {{"MONO.BMP", pdftest::MakeBmp(s), 32, 100, "-", "image"}};
+    std::string form = PictureForm(pics);
+    printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))})}, keys);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(QpdfOk(r.file));
+    const bool mask = std::string(keys).find("ImageMask=True") != std::string::npos;
+    EXPECT_EQ(pdftest::Slurp(r.file).find("/ColorSpace /DeviceGray") != std::string::npos, !mask);
+    auto render = pdftest::Tool({"pdftoppm", "-r", "20", r.file, home.Path("mono")});
+    EXPECT_EQ(render.err, "");
+    pdftest::Gray g = pdftest::Render(r.file, 1, 100);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(i), RowY(i), kW, kH)) << i;
+  }
+}
+
 TEST_F(PicturesTest, JpegDrawnUnderThePage) {
   pdftest::BmpSpec b1;
   std::vector<Picture> pics = {{"RGB.JPG", pdftest::MakeJpeg(40, 24, 3), 40, 24, "rgb", "jpeg"},

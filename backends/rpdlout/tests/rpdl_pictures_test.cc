@@ -206,6 +206,8 @@ TEST_F(RpdlPictures, AKanjiIsDrawnInTheTavelFace) {
 // like ImageMagick's BMP of the same TIFF, at 400 and 240 dpi; each converted file is gone
 // once read, so the temporary folder is empty after the job. A file named .TIF that is no
 // TIFF prints no picture and leaves nothing behind either; as a picture field it answers -200.
+// A TIFF named in another letter case than its file prints as the file does; one that is not
+// there answers -31.
 TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
   PAXTEST_REQUIRE_TOOL("tiffcp");
   PAXTEST_REQUIRE_TOOL("convert");
@@ -252,7 +254,23 @@ TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
     const std::string out = Run(bad, "bad" + d);
     EXPECT_EQ(out.find(kDc2 + "G3,"), std::string::npos);
     EXPECT_TRUE(pdl::DecodeRpdl(out).ok());
+    // Named in another letter case than the file ("x.tif" beside "X.TIF"): found as every
+    // file is, and printed as the picture itself, never as an empty one.
+    Job lower{form("x.tif"), ini};
+    lower.value = home.Path("forms/x.tif");
+    const pdl::Decoded c = pdl::DecodeRpdl(Run(lower, "lower" + d));
+    ASSERT_TRUE(c.ok()) << c.error;
+    ASSERT_EQ(c.pages.size(), 1u);
+    EXPECT_EQ(pdl::UnmatchedDots(c.pages[0], b.pages[0], 0), 0);
+    EXPECT_EQ(pdl::UnmatchedDots(b.pages[0], c.pages[0], 0), 0);
   }
+  // A form picture that is not there answers -31 with its name in the log; the page prints.
+  const std::string log = home.Path("gone.log");
+  Job gone{form("GONE.TIF"), "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n"};
+  gone.value = home.Path("forms/X.TIF");
+  gone.quit = -31;
+  EXPECT_TRUE(pdl::DecodeRpdl(Run(gone, "gone")).ok());
+  EXPECT_NE(paxtest::ReadAll(log).find("GONE.TIF"), std::string::npos) << paxtest::ReadAll(log);
   if (old)
     setenv("TMPDIR", saved.c_str(), 1);
   else

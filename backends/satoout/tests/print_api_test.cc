@@ -249,9 +249,9 @@ TEST_F(SatoApi, RulesPastTheTopLeftAreCutNotSigned) {
       home, pdl::DecodeSato, Spec("rules", {page}), Spec("pdf", {page}), 300, 1));
 }
 
-// Bad data: JAN-8 data of five digits prints no barcode, silently, and the labels go on; an
+// Bad data: JAN-8 data of five digits prints no barcode and its label's page answers -75; an
 // ESC in a text field sends no ESC (a blank in its place), in barcode data it is refused
-// (-73); the label prints without that barcode.
+// (-73); each label prints without that barcode, and the labels go on.
 TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   std::vector<printjob::Page> pages = Labels(3);
   pages[0].values[7].text = "49123";      // JAN8: five digits
@@ -264,7 +264,7 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.endPage.size(), 3u);
-  EXPECT_EQ(r.endPage[0], 0);  // a short JAN-8 goes without its barcode, silently
+  EXPECT_EQ(r.endPage[0], -75);  // a short JAN-8 goes without its barcode
   EXPECT_EQ(r.endPage[1], -73);
   EXPECT_EQ(r.endPage[2], 0);
   const std::string stream = paxtest::ReadAll(spec.output);
@@ -276,8 +276,9 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
 }
 
 // A barcode field that prints on the part makes its label whatever its data: one with no
-// data, a JAN-8 too short for a symbol or a kind the printer has no command for is a label
-// (blank but counted) with the field's place sent, and no barcode command.
+// data, a JAN-8 too short for a symbol (-75, named with its data in the log) or a kind the
+// printer has no command for (-73) is a label (blank but counted) with the field's place
+// sent, and no barcode command.
 TEST_F(SatoApi, BarcodeFieldsWithoutASymbolStillMakeTheirLabels) {
   const std::string form =
       "Page 2 0 0 0 0 0 1 1 \"Bars\" \"Bars\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
@@ -293,14 +294,17 @@ TEST_F(SatoApi, BarcodeFieldsWithoutASymbolStillMakeTheirLabels) {
   pages[0].values = {{"JAN8", 0, "49123"}};
   pages[1].values = {{"OTHER", 0, "123"}};
   pages[2].values = {{"JAN8", 0, "4912345"}};
-  printjob::JobSpec spec = Spec("nosymbol", pages);
+  const std::string log = home.Path("nosymbol.log");
+  printjob::JobSpec spec = Spec("nosymbol", pages,
+                                "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log + "\n");
   spec.output = home.Path("nosymbol.prn");
   printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.endPage.size(), 3u);
-  EXPECT_EQ(r.endPage[0], 0);
+  EXPECT_EQ(r.endPage[0], -75);
   EXPECT_EQ(r.endPage[1], -73);
   EXPECT_EQ(r.endPage[2], 0);
+  EXPECT_NE(paxtest::ReadAll(log).find("49123"), std::string::npos);
   const std::string stream = paxtest::ReadAll(spec.output);
   pdl::Decoded d = pdl::DecodeSato(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;

@@ -30,6 +30,9 @@ enum InputMode { kSequenceMode = 1, kFieldMode = 2 };
 
 struct EngineState {
   int status = 0;
+  // The detail SetErrStatus gave with the status it kept ("Stretch Format Error(01)"); it
+  // belongs to the status only while that is not 0.
+  std::string status_detail;
   bool debug_on = false;  // [Debug] Debug "ON": SetErrStatus logs its messages
   int trace_level = 0;    // DBGM: engine log lines only while not 0
   plat::ModuleHandle messages = nullptr;

@@ -8,6 +8,8 @@ namespace engine {
 // wins) and logs the message text of code, then detail, at level 1 when [Debug] Debug is ON.
 void SetErrStatus(int code, const char* detail);
 int EngineStatus();
+// The detail given with the status when the status is still code, else "".
+const char* EngineStatusDetail(int code);
 void ResetEngineStatus();
 
 // Writes an engine log line through KyDebugPrint, only while the trace level (DBGM) is not 0.

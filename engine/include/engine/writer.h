@@ -144,7 +144,8 @@ struct WriterOps {
   // True: barcodes arrive as bars (D_BarcodeBars); null or false: as rasters.
   bool (*BarcodeVectorMode)() = nullptr;
   // A barcode's length (X) and height (Y) from 1/400 inch to this writer's barcode
-  // resolution; null: unchanged.
+  // resolution; null: unchanged. The postal barcode is drawn at the dots per inch it gives,
+  // and a turned barcode's drawn length measured in them.
   int (*ScaleBarcodeX)(int value) = nullptr;
   int (*ScaleBarcodeY)(int value) = nullptr;
   // The writer reads a stored page's pictures from their files, never from the blocks of the

@@ -127,21 +127,25 @@ void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, 
     }
   }
   if (width <= 0 || height <= 0 || count <= 0 || !blocks) return;
-  // BitmapReverse: a printer whose driver inverts 1-bit pictures gets them inverted.
+  // BitmapReverse: a printer whose driver inverts 1-bit pictures gets them inverted. The
+  // inverting copy paints clear bits in the text colour and set bits in the background
+  // colour, so those two stay as they are (swapping them would invert the picture back).
   const bool reverse = j.set.bitmap_reverse && j.set.output != kOutputScreen;
-  j.dc->SelectBrush({false, colour});
-  j.dc->SetTextColor(reverse ? plat::kWhite : colour);
-  j.dc->SetBkColor(reverse ? colour : plat::kWhite);
+  const plat::Rop rop = reverse ? plat::kNotSrcCopy : plat::kBrushWhereSet;
+  plat::DeviceContext* const planes[] = {j.dc, j.second_plane};
+  for (plat::DeviceContext* dc : planes) {
+    if (!dc) continue;
+    dc->SelectBrush({false, colour});
+    dc->SetTextColor(j.set.text_color);
+    dc->SetBkColor(plat::kWhite);
+  }
   for (int b = 0, row = dy; b < count; ++b) {
     const int n = b == count - 1 ? last_bytes : block_bytes;
     const int rows = n / row_bytes;
     if (!blocks[b] || rows <= 0) continue;
     plat::MonoBits src{blocks[b], width, rows, row_bytes};
-    j.dc->BlitMono(dx, row, width, rows, src, reverse ? plat::kNotSrcCopy : plat::kBrushWhereSet);
-    if (j.second_plane) {
-      j.second_plane->SelectBrush({false, colour});
-      j.second_plane->BlitMono(dx, row, width, rows, src, plat::kBrushWhereSet);
-    }
+    for (plat::DeviceContext* dc : planes)
+      if (dc) dc->BlitMono(dx, row, width, rows, src, rop);
     row += rows;
   }
 }

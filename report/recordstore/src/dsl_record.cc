@@ -464,8 +464,10 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     h->data = base + sizeof(dsl::BlockHeader);
     h->status = h->data + data;
   } else {
-    h->local_data.assign(data, 0);
-    h->local_status.assign(slots, 0);
+    // A built record is told by its areas' addresses, so a record of its root alone (no
+    // bytes, no slots) still gets one byte of each.
+    h->local_data.assign(std::max<size_t>(data, 1), 0);
+    h->local_status.assign(std::max<size_t>(slots, 1), 0);
     h->data = h->local_data.data();
     h->status = h->local_status.data();
   }

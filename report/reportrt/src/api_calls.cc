@@ -33,12 +33,13 @@ std::string Resolved(const char* form) {
                [&](BatchObject* b) { return Batch##name rec_args; },                      \
                [&] { return Fmt(format, __VA_ARGS__); });                                 \
   }
-// Z: passed through, always recorded. printapi's answer is the caller's (void calls give 0).
+// Z: passed through, always recorded, and 0 to the caller whatever printapi answers (its
+// answer goes to the trace).
 #define RRT_Z(name, params, call, rec_args, format, ...)                                  \
   PAXMERE_EXPORT int name params {                                                        \
-    return Run([&] { return call; }, kAlways,                                             \
-               [&](BatchObject* b) { return Batch##name rec_args; },                      \
-               [&] { return Fmt(format, __VA_ARGS__); });                                 \
+    return RunZ([&] { return call; },                                                     \
+                [&](BatchObject* b) { return Batch##name rec_args; },                     \
+                [&] { return Fmt(format, __VA_ARGS__); });                                \
   }
 // N: passed through, never recorded.
 #define RRT_N(name, params, call, format, ...)                                            \
@@ -161,14 +162,14 @@ RRT_Z(KySetClientInfo2, (int h, const char* a, const char* c), DrvKySetClientInf
 RRT_Z(KySetUseSaveMode2, (int h), DrvKySetUseSaveMode2(h), (b), "KySetUseSaveMode2(%d)", h)
 
 PAXMERE_EXPORT int KyNotUseServer(void) {
-  return Run([&] { return Pass<&Driver::KyNotUseServer>(); }, kAlways,
-             [&](BatchObject* b) { return BatchKyNotUseServer(b); },
-             [&] { return std::string("KyNotUseServer()"); });
+  return RunZ([&] { return Pass<&Driver::KyNotUseServer>(); },
+              [&](BatchObject* b) { return BatchKyNotUseServer(b); },
+              [&] { return std::string("KyNotUseServer()"); });
 }
 PAXMERE_EXPORT int KySetUseSaveMode(void) {
-  return Run([&] { return Pass<&Driver::KySetUseSaveMode>(); }, kAlways,
-             [&](BatchObject* b) { return BatchKySetUseSaveMode(b); },
-             [&] { return std::string("KySetUseSaveMode()"); });
+  return RunZ([&] { return Pass<&Driver::KySetUseSaveMode>(); },
+              [&](BatchObject* b) { return BatchKySetUseSaveMode(b); },
+              [&] { return std::string("KySetUseSaveMode()"); });
 }
 
 RRT_N(KyGetFormInfo, (int h, FormInfo* out), Pass<&Driver::KyGetFormInfo>(h, out),

@@ -39,6 +39,7 @@ std::string Real(double v);
 
 void TraceCall(int r, const std::string& call);
 void TraceWarning(const std::string& text);
+void TraceDetail(const std::string& text);
 int FilterIgnoredError(int r);
 ReportForm* OpenForm();
 
@@ -64,6 +65,24 @@ int Run(W&& work, RecordWhen when, R&& record, T&& call) {
   } catch (...) {
   }
   return FilterIgnoredError(r);
+}
+
+// Runs one export of the calls that answer 0 whatever printapi answers: printapi's answer is
+// written to the trace at the detail level after the call's own line.
+template <typename W, typename R, typename T>
+int RunZ(W&& work, R&& record, T&& call) {
+  int answered = 0;
+  Run(
+      [&] {
+        answered = work();
+        return 0;
+      },
+      kAlways, record, call);
+  try {
+    if (answered != 0 && S().debug) TraceDetail(call() + Fmt(": printapi answered [%d]", answered));
+  } catch (...) {
+  }
+  return 0;
 }
 
 inline int NoRecord(BatchObject*) { return 0; }

@@ -96,6 +96,8 @@ void TraceCall(int r, const std::string& call) {
   Send(prefix + call + Fmt(" = [%d]\r\n", r), 11);
 }
 
+void TraceDetail(const std::string& text) { Send(Prefix(A().depth) + text + "\r\n", 11); }
+
 void TraceWarning(const std::string& text) {
   int d = A().depth;
   Send(std::string(d > 1 ? d - 1 : 0, '+') + "Code=[Warning], " + text + "\r\n", 10);

@@ -18,6 +18,7 @@
 
 #include "platform/module.h"
 #include "printapi/page_calls.h"
+#include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "report/batchexec.h"
 #include "report_forms.h"
@@ -30,6 +31,7 @@ extern "C" int KySetColumn(int h, const char* name, int a, int b, int c, int d);
 extern "C" int KyGetColumnInfo(int h, const char* name, void* info);
 extern "C" int KySetQuery(int h, int owner, const char* ds, const char* src, int mode);
 extern "C" int KyAdjustd2(int h, int x, int y);
+extern "C" int KySetClientInfo2(int h, const char* computer, const char* user);
 
 namespace reporttest {
 namespace {
@@ -218,6 +220,33 @@ TEST_F(ReportApi, CallsWithNothingToAddAnswerAsPrintapi) {
   EXPECT_NE(log.find("CheckPrinterAndPort4Win32(\"no such printer\", \"\") = [-1]"),
             std::string::npos);
   EXPECT_NE(log.find("KyGetBmpFileName(-1) = [0]"), std::string::npos);
+}
+
+// The calls that answer 0 whatever printapi answers: with no session printapi has no
+// back-end to take the client's names and refuses them; the caller still gets 0, and
+// printapi's answer is traced at the detail level, not as an error.
+TEST_F(ReportApi, ZeroCallsAnswerZeroWhateverPrintapiAnswers) {
+  Settings(TraceKeys());
+  plat::ModuleHandle m = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&Slurp));
+  ASSERT_TRUE(m);
+  auto own = reinterpret_cast<decltype(&KySetClientInfo)>(plat::ModuleSymbol(m, "KySetClientInfo"));
+  ASSERT_TRUE(own);
+  const int refused = own("pc", "user");
+  ASSERT_LT(refused, 0);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyQuit(h), 0);  // the settings are read, the back-end is gone
+  EXPECT_EQ(KySetClientInfo("pc", "user"), 0);
+  EXPECT_EQ(KySetClientInfo2(h, "pc", "user"), 0);
+  plat::FreeModule(m);
+  std::string log = Log();
+  const std::string r = "[" + std::to_string(refused) + "]";
+  EXPECT_NE(log.find("KySetClientInfo(\"pc\", \"user\") = [0]"), std::string::npos) << log;
+  EXPECT_NE(log.find("KySetClientInfo(\"pc\", \"user\"): printapi answered " + r),
+            std::string::npos);
+  EXPECT_NE(log.find("KySetClientInfo2(" + std::to_string(h) + ", \"pc\", \"user\") = [0]"),
+            std::string::npos);
+  EXPECT_EQ(log.find("Code=" + r), std::string::npos);
 }
 
 // A program that loads libreportrt.so with RTLD_LOCAL has no KyDebugPrint in its global

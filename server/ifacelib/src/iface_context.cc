@@ -35,6 +35,7 @@ constexpr uint32_t kReadyMs = 30000;
 constexpr uint32_t kAcceptMs = 30000;
 constexpr uint32_t kCloseMs = 10000;  // a server asked to end has this long before SIGKILL
 constexpr int kMaxContexts = 256;
+constexpr const char* kCaption = "ifacelib";  // of the NullCheck message box
 
 struct State {
   std::recursive_mutex lock;
@@ -170,7 +171,7 @@ int PostRequest(Context* c) {
 }
 
 int Request(Context* c, int number, const std::function<void(Writer&)>& write) {
-  Writer w(c->area, kyreq::kBlockDataSize, c->null_check, "ifacelib");
+  Writer w(c->area, kyreq::kBlockDataSize, c->null_check, kCaption);
   if (!w.Begin(number)) return kyreq::kUnknownRequest;
   write(w);
   if (!w.ok()) {
@@ -228,18 +229,10 @@ int AppendRecord(Context* c, int number, int index, const char* field, const voi
   if (length < 0) {
     // The text checks of the request block, with the room of the record buffer.
     size_t room = kRecordBufferSize - 8 > name_length ? kRecordBufferSize - 8 - name_length : 0;
-    const char* t = static_cast<const char*>(data);
-    if (!t && c->null_check == 0) t = "";
-    if (c->null_check == 0) {
-      text = t;
-    } else {
-      size_t n = t ? strnlen(t, room) : 0;
-      if (t && n == room)
-        text = (c->null_check == 2 || c->null_check == 3) ? "***** [error] string too long *****"
-                                                          : "";
-      else
-        text.assign(t ? t : "", n);
-    }
+    size_t n = 0;
+    const char* t = kyreq::CheckedText(static_cast<const char*>(data), room, c->null_check,
+                                       kCaption, &n);
+    text.assign(t, n);
     data = text.c_str();
     length = static_cast<int>(text.size()) + 1;
   }

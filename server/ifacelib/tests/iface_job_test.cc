@@ -35,6 +35,13 @@ struct IfaceApi {
   int (*KyGetStatus)(int) = nullptr;
   int (*KyEnumPrintersTS)(char*, int, short*, int) = nullptr;
   int (*KySetDocName)(const char*) = nullptr;
+  int (*KySetServerName)(const char*) = nullptr;
+  int (*KySetSpoolFileName)(const char*) = nullptr;
+  int (*KySetSpoolMode)(int) = nullptr;
+  int (*KySetUseOrdwell)(int) = nullptr;
+  int (*KySetPreviewAndSpool)(int) = nullptr;
+  int (*KyNotUseServer)() = nullptr;
+  int (*KyGetAttribute)(int, const char*, const char*, char*) = nullptr;
 
   explicit IfaceApi(const std::string& lib) {
     module = dlopen((std::string(IFACE_LIBDIR) + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -52,6 +59,13 @@ struct IfaceApi {
     IFACE_BIND(KyGetStatus);
     IFACE_BIND(KyEnumPrintersTS);
     IFACE_BIND(KySetDocName);
+    IFACE_BIND(KySetServerName);
+    IFACE_BIND(KySetSpoolFileName);
+    IFACE_BIND(KySetSpoolMode);
+    IFACE_BIND(KySetUseOrdwell);
+    IFACE_BIND(KySetPreviewAndSpool);
+    IFACE_BIND(KyNotUseServer);
+    IFACE_BIND(KyGetAttribute);
 #undef IFACE_BIND
   }
 };
@@ -205,6 +219,72 @@ TEST_F(IfaceJob, ServerGoneFailsTheContext) {
   EXPECT_EQ(api.KyQuit(h), -4971);
   EXPECT_EQ(api.KyNull(h), -1);  // no such context any more
   EXPECT_EQ(IfaceServerChildren(), 0);
+}
+
+// What the server's library is called with, in order (a stand-in notes every call): the
+// settings made before the session go to it after the load and before KyInit, in their fixed
+// order whatever the order they were made in; batched outputs go as one replay, a "clipboard"
+// text by itself after what was batched before it, and KyEndPage as the replay's final call.
+TEST_F(IfaceJob, KeptSettingsAndBatchedOutputsReachTheServerInOrder) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  Settings(home.Path("order"), "BufferIO=ON\n");
+  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);  // the server inherits it
+  api.KySetModule(0);  // reportrt: the stand-in
+  api.KySetDocName("DOC");
+  api.KySetSpoolMode(1);
+  api.KySetServerName("SRV");
+  api.KyNotUseServer();
+  api.KySetPreviewAndSpool(2);
+  api.KySetUseOrdwell(3);
+  api.KySetSpoolFileName("");  // empty: not kept
+  int h = api.KyInit();
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(api.KySetForm(h, "F.FRM", 1), 0);
+  EXPECT_EQ(api.KysOut(h, "A", "1"), 0);
+  EXPECT_EQ(api.KysOut(h, "B", "Clipboard"), 0);
+  EXPECT_EQ(api.KysOut(h, "C", "2"), 0);
+  EXPECT_EQ(api.KyEndPage(h), 0);
+  char log[4096] = "";
+  EXPECT_EQ(api.KyGetAttribute(h, "$LOG$", "", log), 0);
+  EXPECT_EQ(std::string(log),
+            "KySetServerName SRV;KySetUseOrdwell 3;KySetDocName DOC;KySetSpoolMode 1;"
+            "KyNotUseServer;KySetPreviewAndSpool 2;KyInit;KySetForm F.FRM 1;KysOut A=1;"
+            "KysOut B=Clipboard;KysOut C=2;KyEndPage;");
+  EXPECT_EQ(api.KyQuit(h), 0);
+  // Kept settings go to one session only.
+  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);
+  h = api.KyInit();
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(api.KyGetAttribute(h, "$LOG$", "", log), 0);
+  EXPECT_STREQ(log, "KyInit;");
+  EXPECT_EQ(api.KyQuit(h), 0);
+}
+
+// NullCheck 3 in a batched output: a text without its NUL in the room left goes as the error
+// text and shows it in a message box first (here a line of the debug log), as in a request.
+TEST_F(IfaceJob, BatchedOverlongTextIsReplacedAndShown) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  const std::string out = home.Path("nc"), log = home.Path("debug.log");
+  mkdir(out.c_str(), 0700);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
+                                    "\n[ReportWriter]\nDirectIO=ON\nBufferIO=ON\nNullCheck=3\n"
+                                    "[Debug]\nDebug=ON\nLevel=255\nOutput=File\nFileName=" + log + "\n");
+  api.KySetModule(1);
+  int h = api.KyInitEx("");  // direct: the records replay in this process
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(api.KySetForm(h, paxtest::SourcePath("samples/forms/delivery_slip.frm").c_str(), 1), 0);
+  const std::string endless(300000, 'x');  // its NUL lies past the record buffer's room
+  EXPECT_EQ(api.KysOut(h, "SLIPNO", endless.c_str()), 0);
+  EXPECT_EQ(api.KyEndPage(h), 0);
+  EXPECT_EQ(api.KyQuit(h), 0);
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("[MessageBox] ifacelib: ***** [error] string too long *****"), std::string::npos)
+      << text.substr(0, 2000);
+  EXPECT_EQ(text.find(endless.substr(0, 1000)), std::string::npos);  // never sent as it was
 }
 
 TEST(IfaceCalls, TerminalServicesTestNames) {

@@ -99,15 +99,17 @@ int Guard(int handle, Body&& body) {
   }
 }
 
-// P: one call, its status.
-int Plain(int handle, int op, const char* name, std::vector<Arg> args) {
+// P: one call, its status. trace: the call's trace text when it is not that of its
+// arguments (the stream calls).
+int Plain(int handle, int op, const char* name, std::vector<Arg> args,
+          const std::string& trace = "") {
   return Guard(handle, [&](Connection& c) {
     int status = kExchangeFailed;
     if (!c.broken) {
       WriteArgs(c, BeginRequest(c, op), args);
       status = Deliver(c, CallForStatus(c));
     }
-    WriteTrace(c, CallText(c, name, args), std::to_string(status));
+    WriteTrace(c, trace.empty() ? CallText(c, name, args) : trace, std::to_string(status));
     return status;
   });
 }
@@ -279,7 +281,8 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
 }
 
 int Returned(int handle, int op, const char* name, std::vector<Arg> args, const char* file_arg,
-             StreamCallback cb, int cb_arg, bool use_connection_sink) {
+             StreamCallback cb, int cb_arg, bool use_connection_sink,
+             const std::string& trace = "") {
   return Guard(handle, [&](Connection& c) {
     std::string file;
     if (use_connection_sink) {
@@ -292,7 +295,7 @@ int Returned(int handle, int op, const char* name, std::vector<Arg> args, const 
     WriteArgs(c, BeginRequest(c, op), args);
     c.request->writeInt(1);  // fileMode 1: the server streams large files after the reply
     int64_t r = ReceiveFile(c, file, cb, cb_arg);
-    WriteTrace(c, CallText(c, name, args), std::to_string(r));
+    WriteTrace(c, trace.empty() ? CallText(c, name, args) : trace, std::to_string(r));
     int status = r > INT32_MAX ? INT32_MAX : static_cast<int>(r);
     return Deliver(c, status);
   });
@@ -345,6 +348,14 @@ std::string StreamText(const Connection& c, int arg) {
   char t[64];
   snprintf(t, sizeof t, "Stream_%08X(%d)", static_cast<unsigned>(c.handle), arg);
   return t;
+}
+
+// A stream call's trace line: the stream text bare (it names no file), then the numbers.
+std::string StreamTrace(const Connection& c, const char* name, const std::string& text,
+                        std::initializer_list<int> numbers) {
+  std::string t = std::string(name) + "(" + std::to_string(c.handle) + ", " + text;
+  for (int n : numbers) t += ", " + std::to_string(n);
+  return t + ")";
 }
 
 const char* SetLocalLang(Connection& c, const char* scope, const char* value) {
@@ -498,9 +509,12 @@ PAXMERE_EXPORT int KyGetAttribute(int h, const char* field, const char* attr, ch
     Connection* c = Find(h);
     std::string conv = c && c->euc ? EucToSjis(field) : std::string(field);
     if (c && !strcasecmp(conv.c_str(), "$SPOOLFILENAME$")) {
-      const char* name = KyGetSpoolFileName(h);
-      if (buffer) CopyAnswer(name ? name : "", c->euc, buffer, kAttributeAnswerMax);
-      return 0;
+      return Guard(h, [&](Connection& k) {
+        const char* name = KyGetSpoolFileName(h);
+        if (buffer) CopyAnswer(name ? name : "", k.euc, buffer, kAttributeAnswerMax);
+        WriteTrace(k, CallText(k, "KyGetAttribute", {T(field), T(attr), T(buffer ? buffer : name)}), "0");
+        return 0;
+      });
     }
   }
   return TextAnswer(h, srv::kOpGetAttribute, "KyGetAttribute", {T(field), T(attr)}, buffer,
@@ -584,7 +598,8 @@ PAXMERE_EXPORT int KySetSpoolFileStream(int h, StreamCallback cb, int arg) {
   c->callback = cb;
   c->callback_arg = arg;
   std::string text = StreamText(*c, arg);
-  return Plain(h, srv::kOpSetSpoolFileName2, "KySetSpoolFileStream", {T(text.c_str())});
+  return Plain(h, srv::kOpSetSpoolFileName2, "KySetSpoolFileStream", {T(text.c_str())},
+               StreamTrace(*c, "KySetSpoolFileStream", text, {arg}));
 }
 PAXMERE_EXPORT int KySetCSVFileStream(int h, StreamCallback cb, int arg, int level, int mode) {
   Connection* c = Find(h);
@@ -593,13 +608,15 @@ PAXMERE_EXPORT int KySetCSVFileStream(int h, StreamCallback cb, int arg, int lev
   c->callback_arg = arg;
   std::string text = StreamText(*c, arg);
   return Plain(h, srv::kOpSetCsvFileName, "KySetCSVFileStream",
-               {T(text.c_str()), I(level), I(mode)});
+               {T(text.c_str()), I(level), I(mode)},
+               StreamTrace(*c, "KySetCSVFileStream", text, {arg, level, mode}));
 }
 PAXMERE_EXPORT int KyOutputQueryStream(int h, StreamCallback cb, int arg) {
   Connection* c = Find(h);
   if (!c) return kExchangeFailed;
   std::string text = StreamText(*c, arg);
-  return Returned(h, 66, "KyOutputQueryStream", {T(text.c_str())}, nullptr, cb, arg, false);
+  return Returned(h, 66, "KyOutputQueryStream", {T(text.c_str())}, nullptr, cb, arg, false,
+                  StreamTrace(*c, "KyOutputQueryStream", text, {}));
 }
 
 }  // extern "C"

@@ -27,6 +27,8 @@ int KySetSpoolFileName2(int conn, const char* name);
 int KyGetPID(int conn);
 int KyComout(int conn, const char* text);
 int KySetSpoolFileStream(int conn, int (*cb)(int, const void*, int), int arg);
+int KySetCSVFileStream(int conn, int (*cb)(int, const void*, int), int arg, int level, int mode);
+int KyOutputQueryStream(int conn, int (*cb)(int, const void*, int), int arg);
 int KyGetAttribute(int conn, const char* field, const char* item, char* out);
 const char* KySetLang(int conn, const char* scope, const char* value);
 }
@@ -264,6 +266,37 @@ TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
   EXPECT_EQ(KyInit(c), -4971);
 }
 
+// The stream calls trace their stream text bare, then the callback's argument (and the CSV
+// level and mode): the line names what the server was sent and which callback takes the data.
+TEST_F(NetClient, StreamCallsTraceTheStreamTextAndArgument) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  struct Case {
+    const char* name;
+    int (*call)(int);
+    const char* after;  // what follows the stream text
+  };
+  const Case cases[] = {
+      {"KySetSpoolFileStream", [](int c) { return KySetSpoolFileStream(c, TakeBytes, 7); }, ", 7)"},
+      {"KySetCSVFileStream", [](int c) { return KySetCSVFileStream(c, TakeBytes, 7, 1, 2); }, ", 7, 1, 2)"},
+      {"KyOutputQueryStream", [](int c) { return KyOutputQueryStream(c, TakeBytes, 7); }, ")"},
+  };
+  for (const Case& k : cases) {
+    const int c = Started(server);
+    ASSERT_GT(c, 0) << k.name;
+    const int child = KyGetPID(c);
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    EXPECT_EQ(k.call(c), -4971) << k.name;  // a failed call is traced with tracing off
+    const std::string head = "[11] " + std::string(k.name) + "(" + std::to_string(c) + ", Stream_";
+    const std::string trace = TraceHolding(head);
+    const size_t at = trace.find(head);
+    ASSERT_NE(at, std::string::npos) << k.name;
+    const std::string line = trace.substr(at, trace.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string("(7)") + k.after + " = [ Exception ]"), std::string::npos) << line;
+    KyDisconnect(c);
+  }
+}
+
 // A refused connect answers 0 and, with tracing off, writes its own trace file: the call
 // with " = [ Exception ]" and the socket error of the refusal.
 TEST_F(NetClient, RefusedConnectLeavesItsTrace) {
@@ -321,6 +354,43 @@ TEST_F(NetClient, EucAnswersKeepWholeCharacters) {
   EXPECT_EQ(std::string(buf), name);
   EXPECT_EQ(KyQuit(c), 0);
   KyDisconnect(c);
+}
+
+// An application with tracing on (its own settings folder, read by its own process): the
+// calls answered without the server are traced too, "$SPOOLFILENAME$" with its answer.
+TEST_F(NetClient, TracingOnTracesCallsAnsweredLocally) {
+  PAXTEST_REQUIRE_TOOL("python3");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized library loads only into a sanitized program; the plain build runs it";
+#endif
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  paxtest::TempHome app;
+  ASSERT_EQ(mkdir(app.Path("trace").c_str(), 0700), 0);
+  app.WriteFile("netclient.properties", "Debug.Mode=true\nDebug.LogDir=" + app.Path("trace") + "\n");
+  app.WriteFile("app.py",
+                "import ctypes, sys\n"
+                "n = ctypes.CDLL(sys.argv[1])\n"
+                "n.KyConnectEx.argtypes = [ctypes.c_char_p, ctypes.c_int]\n"
+                "c = n.KyConnectEx(b'127.0.0.1', int(sys.argv[2]))\n"
+                "buf = ctypes.create_string_buffer(300)\n"
+                "r = n.KyGetAttribute(c, b'$spoolfilename$', b'', buf)\n"
+                "n.KyDisconnect(c)\n"
+                "print(r, buf.value.decode())\n");
+  paxtest::ToolResult r = paxtest::RunTool(
+      {"env", "QZRDIR=" + app.dir(), rsvtest::Python(), app.Path("app.py"),
+       std::string(PAXMERE_LIBRARY_DIR) + "/libnetclient.so", std::to_string(server.port())});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0 default.pdf\n");
+  std::string trace;
+  if (DIR* d = opendir(app.Path("trace").c_str())) {
+    while (dirent* e = readdir(d))
+      if (strncmp(e->d_name, "netclient_debug_", 16) == 0) trace = paxtest::ReadAll(app.Path("trace") + "/" + e->d_name);
+    closedir(d);
+  }
+  EXPECT_NE(trace.find("[11] KyGetAttribute(1, \"$spoolfilename$\", \"\", \"default.pdf\") = [0]\n"),
+            std::string::npos)
+      << trace;
 }
 
 // Three hosts in turn, the second down: a connect to it fails at once (one attempt) and the

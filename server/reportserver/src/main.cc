@@ -111,7 +111,8 @@ int ParseOptions(int argc, char** argv) {
         o.child_arg = rest;
         break;
       case 'C':
-        o.check_mode = 1;
+        // Check mode only with a number other than 0: a bare -C runs the listener as usual.
+        o.check_mode = 0;
         if (*rest && !Number(rest, 0, INT32_MAX, &o.check_mode)) return bad("invalid check mode");
         break;
       case 'R': case 'S': case 'U':

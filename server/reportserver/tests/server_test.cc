@@ -346,6 +346,23 @@ TEST_F(ServerProcess, CheckModeStopsOnQ) {
   EXPECT_NE(text.find("Abort   Listen:"), std::string::npos) << text;
 }
 
+// -C without a number is no check mode: the listener runs until it is stopped, also with a
+// standard input that ends at once (a check mode would read that end and stop).
+TEST_F(ServerProcess, CheckModeOnlyWithANumberOtherThanZero) {
+  for (const char* option : {"-C", "-C0"}) {
+    Server server(home, {option}, {kStandIns});
+    ASSERT_TRUE(server.ready()) << option;
+    Client c(server.port());
+    c.Begin(0);
+    EXPECT_GT(c.Call(), 0) << option;
+    std::string cmd = std::string(REPORTSERVER_PROGRAM) + " -K -P" + std::to_string(server.port()) +
+                      " >/dev/null 2>&1";
+    int st = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << option << ": the listener had stopped";
+    EXPECT_EQ(server.Stop(), 0) << option;
+  }
+}
+
 TEST_F(ServerProcess, OptionsAndHelp) {
   paxtest::ToolResult r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-x"});
   EXPECT_EQ(r.exit_code, 2);

@@ -97,6 +97,30 @@ void RequestWriter::Double(double value) {
   slot_ += 2;
 }
 
+const char* CheckedText(const char* text, size_t room, int null_check, const char* caption,
+                        size_t* length) {
+  const char* send = text ? text : "";
+  if (null_check == 0) {
+    *length = std::strlen(send);
+    return send;
+  }
+  if (room == 0) {
+    *length = 0;
+    return "";
+  }
+  *length = strnlen(send, room);
+  if (*length < room) return send;
+  // No NUL in the room left.
+  if (null_check == 2 || null_check == 3) {
+    if (null_check == 3) plat::MessageBox(kTooLong, caption ? caption : "", 0);
+    send = kTooLong;
+  } else {
+    send = "";
+  }
+  *length = std::strlen(send);
+  return send;
+}
+
 void RequestWriter::Text(const char* text) {
   if (!Slot('T')) return;
   if (!text && null_check_ == 0) {
@@ -104,25 +128,8 @@ void RequestWriter::Text(const char* text) {
     return;
   }
   size_t room = size_ - kHeaderSize > count_ ? size_ - kHeaderSize - count_ : 0;
-  const char* send = text ? text : "";
   size_t length;
-  if (null_check_ == 0) {
-    length = std::strlen(send);
-  } else if (room == 0) {
-    send = "";
-    length = 0;
-  } else {
-    length = strnlen(send, room);
-    if (length == room) {  // no NUL in the room left
-      if (null_check_ == 2 || null_check_ == 3) {
-        if (null_check_ == 3) plat::MessageBox(kTooLong, caption_.c_str(), 0);
-        send = kTooLong;
-      } else {
-        send = "";
-      }
-      length = std::strlen(send);
-    }
-  }
+  const char* send = CheckedText(text, room, null_check_, caption_.c_str(), &length);
   Append(send, length, true);
   ++slot_;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/build.h"
 #include "job_fixture.h"
+#include "testing/log_capture.h"
 
 namespace {
 
@@ -136,13 +137,18 @@ TEST_F(JobTest, FieldShimCutsTrailingControlBytes) {
   struct Case {
     const char* text;
     const char* seen;
-  } cases[] = {{"ABC\r\n", "ABC"}, {"\r\n\t", ""}, {"A B \x01", "A B "}, {"X", "X"}};
+    const char* log;  // the level-5 line of the cut, as UTF-8
+  } cases[] = {{"ABC\r\n", "ABC", "<D_FieldSub()> 文字列のTAIL[2]ﾊﾞｲﾄを削除!!!\r\n|"},
+               {"\r\n\t", "", "<D_FieldSub()> 文字列のTAIL[3]ﾊﾞｲﾄを削除!!!\r\n|"},
+               {"A B \x01", "A B ", "<D_FieldSub()> 文字列のTAIL[1]ﾊﾞｲﾄを削除!!!\r\n|"},
+               {"X", "X", ""}};
   for (const Case& c : cases) {
     g_seen.ops.clear();
     strcpy(engine::State().pFieldBuff[0]->str, c.text);
-    engine::D_FieldSub(0, 0, 0);
+    paxtest::ToolResult log = paxtest::Cp932LogOf([] { engine::D_FieldSub(0, 0, 0); });
     ASSERT_EQ(g_seen.ops.size(), 1u);
     EXPECT_EQ(g_seen.ops[0], std::string("D_FieldSubXXXX 0 [") + c.seen + "]") << c.text;
+    EXPECT_EQ(log.out, c.log) << c.text;
   }
   // A slot outside the slots made reaches no writer.
   g_seen.ops.clear();

@@ -1,27 +1,111 @@
-// The default-printer page's grid (main_window.h), painted with cairo over GridModel: one
-// column one pixel narrower than the client, a fixed header row with a raised look, white
-// rows of 16 pixels with silver lines, the selected row in the active-caption colour while the
-// grid has the focus, and the drop button at the right end of that cell. A double click or the
-// button opens the driver list below the cell; Delete removes the row's driver. A drag with
-// the left button moves the current row with the pointer, and every 60 ms while the pointer
-// is above or below the rows shown the grid scrolls one row towards it.
+// The default-printer page's grid (main_window.h), painted with cairo over GridModel as the
+// grid control paints itself: the border colour outside the cells with a black outline where
+// they end, the fixed cells raised, black lines in the fixed area and silver ones in the
+// scrolled area, marks inverted, the focus rectangle; the page's own cell painting (header
+// text, the selected row in the active-caption colour while the grid has the focus, the driver
+// names, the drop button at the right end of that cell) sits between the backgrounds and the
+// decorations. One column one pixel narrower than the client, rows as tall as the font + 4. A
+// double click or the button opens the driver list below the cell; Delete removes the row's
+// driver. A drag with the left button moves the current row with the pointer, and every 60 ms
+// while the pointer is above or below the rows shown the grid scrolls one row towards it.
 #include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
 
 #include "main_window.h"
 
 namespace setuptool::app {
 namespace {
 
-constexpr int kRowHeight = 16;
 constexpr int kWidth = 384, kHeight = 120;
 
-void Fill(cairo_t* cr, double r, double g, double b, double x, double y, double w, double h) {
-  cairo_set_source_rgb(cr, r, g, b);
+void SetColor(cairo_t* cr, int32_t color) {
+  uint32_t rgb = GridColorRgb(color);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+void Fill(cairo_t* cr, int32_t color, int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  SetColor(cr, color);
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
 }
 
+// Inverts the pixels of a rectangle, as a destination-inverting blit does.
+void Invert(cairo_t* cr, int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// The system's focus rectangle: every other pixel of the rectangle's edge inverted.
+void FocusRect(cairo_t* cr, const GridRect& r) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (int x = r.left; x < r.right; x += 2) {
+    cairo_rectangle(cr, x, r.top, 1, 1);
+    if (r.bottom - 1 > r.top) cairo_rectangle(cr, x + ((r.bottom - 1 - r.top) & 1), r.bottom - 1, 1, 1);
+  }
+  for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
+    cairo_rectangle(cr, r.left, y, 1, 1);
+    if (r.right - 1 > r.left) cairo_rectangle(cr, r.right - 1 - ((r.right - 1 - r.left) & 1), y, 1, 1);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// The grid's own rows and columns on screen, in paint order: the fixed (and frozen) ones, then
+// the scrolled ones from the top-left cell, each with its start.
+struct Span {
+  int index, start, size;
+};
+std::vector<Span> Spans(const GridModel& m, const AxisLayout& a, bool horz, int offset, int until) {
+  std::vector<Span> out;
+  int pos = -offset;
+  auto add = [&](int i) {
+    int size = horz ? m.ColWidth(i) : m.RowHeight(i);
+    out.push_back({i, pos, size});
+    pos += size + a.line_width;
+  };
+  for (int i = 0; i < a.fixed_count && i < a.cell_count && pos < until; ++i) add(i);
+  for (int i = a.first_scroll_cell; i < a.cell_count && pos < until; ++i) add(i);
+  return out;
+}
+
 }  // namespace
+
+// The cell-text routine: two pixels in from the cell's left and top, clipped one pixel inside
+// it (two on the right and bottom); alignment 0 left, 1 right, 2 centred.
+void DriverGrid::DrawCellText(cairo_t* cr, PangoLayout* layout, const GridRect& rect, const std::string& sjis,
+                              int alignment) {
+  if (sjis.empty()) return;
+  GridRect clip{rect.left + 1, rect.top + 1, rect.right - 2, rect.bottom - 2};
+  pango_layout_set_text(layout, Utf8(sjis).c_str(), -1);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  const int x = GridTextX(rect, tw, alignment), y = rect.top + 2;
+  cairo_save(cr);
+  cairo_rectangle(cr, clip.left, clip.top, std::max(0, clip.right - clip.left), std::max(0, clip.bottom - clip.top));
+  cairo_clip(cr);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+}
+
+// The rows follow the font the grid draws with: its height (ascent + descent) + 4.
+void DriverGrid::MatchFont() {
+  PangoContext* ctx = gtk_widget_get_pango_context(area_);
+  PangoFontMetrics* fm = pango_context_get_metrics(ctx, pango_context_get_font_description(ctx), nullptr);
+  int h = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(fm) + pango_font_metrics_get_descent(fm));
+  pango_font_metrics_unref(fm);
+  grid_.SetFontHeight(std::max(h, 1));
+  gtk_widget_queue_draw(area_);
+}
 
 DriverGrid::DriverGrid(MainWindow& w) : w_(w), area_(gtk_drawing_area_new()) {
   gtk_widget_set_size_request(area_, kWidth, kHeight);
@@ -49,16 +133,36 @@ DriverGrid::DriverGrid(MainWindow& w) : w_(w), area_(gtk_drawing_area_new()) {
                    }), this);
   g_signal_connect(area_, "key-press-event", G_CALLBACK(KeyPress), this);
   g_signal_connect(area_, "key-release-event", G_CALLBACK(KeyRelease), this);
-  auto redraw = +[](GtkWidget* a, GdkEvent*, gpointer) -> gboolean {
+  auto focus = +[](GtkWidget* a, GdkEventFocus* e, gpointer self) -> gboolean {
+    static_cast<DriverGrid*>(self)->grid_.SetFocused(e->in);
     gtk_widget_queue_draw(a);
     return FALSE;
   };
-  g_signal_connect(area_, "focus-in-event", G_CALLBACK(redraw), nullptr);
-  g_signal_connect(area_, "focus-out-event", G_CALLBACK(redraw), nullptr);
+  g_signal_connect(area_, "focus-in-event", G_CALLBACK(focus), this);
+  g_signal_connect(area_, "focus-out-event", G_CALLBACK(focus), this);
+  // The column is one pixel narrower than the client from the first show on, as after a change
+  // of the printer kind.
+  g_signal_connect(area_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* r, gpointer self) {
+                     auto* g = static_cast<DriverGrid*>(self);
+                     g->grid_.SetClientSize(r->width, r->height);
+                     if (g->grid_.ColWidth(0) != r->width - 1) g->grid_.SetColWidth(0, std::max(1, r->width - 1));
+                   }), this);
+  g_signal_connect(area_, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<DriverGrid*>(self)->MatchFont();
+                   }), this);
+  grid_.text_width = [this](const std::string& sjis) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(area_, Utf8(sjis).c_str());
+    int w = 0;
+    pango_layout_get_pixel_size(layout, &w, nullptr);
+    g_object_unref(layout);
+    return w;
+  };
   grid_.SetFixedCols(0);
-  grid_.options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goThumbTracking;
-  grid_.SetDefaultRowHeight(kRowHeight);
+  grid_.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goThumbTracking);
+  grid_.SetDefaultLineNumberWidth(0);
+  grid_.SetDefaultRowHeight(16);
   grid_.ResizeGrid(1, 2);
+  MatchFont();
 }
 
 void DriverGrid::Refresh(bool focus) {
@@ -76,67 +180,160 @@ void DriverGrid::Refresh(bool focus) {
   if (focus) gtk_widget_grab_focus(area_);
 }
 
+// The page's cell painting: the header's caption; a data row white, or in the active-caption
+// colour with white text while selected in the focused grid; the driver's shown text.
+void DriverGrid::DrawCell(cairo_t* cr, PangoLayout* layout, int row, const GridRect& r, unsigned state) {
+  if (row == 0) {
+    SetColor(cr, kClWindowText);
+    DrawCellText(cr, layout, r, Sjis("ﾌﾟﾘﾝﾀ名"), 0);
+    return;
+  }
+  const bool active = (state & dsSelected) && grid_.focused();
+  Fill(cr, active ? kClActiveCaption : kClWhite, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  SetColor(cr, active ? kClWhite : kClWindowText);
+  DriverKind* k = w_.form_.SelectedDefKind();
+  int n = k ? static_cast<int>(k->drivers.size()) : 0;
+  if (k && row <= n) DrawCellText(cr, layout, r, w_.form_.ShownDriverText(k->drivers[static_cast<size_t>(row - 1)]), 0);
+}
+
+// The drop button is a window of its own over the cell: above the grid's decorations.
+void DriverGrid::DrawDropButton(cairo_t* cr, int row, const GridRect& r, unsigned state) {
+  if (row >= 1 && (state & dsSelected) && grid_.focused() && r.right - r.left > r.bottom - r.top) {
+    int s = r.bottom - r.top;
+    Fill(cr, kClBtnFace, r.right - s, r.top, s, s);
+    SetColor(cr, kClBlack);
+    cairo_move_to(cr, r.right - s + 4, r.top + s / 2.0 - 2);
+    cairo_line_to(cr, r.right - 4, r.top + s / 2.0 - 2);
+    cairo_line_to(cr, r.right - s / 2.0, r.top + s / 2.0 + 2);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+}
+
 gboolean DriverGrid::Draw(GtkWidget* a, cairo_t* cr, gpointer self) {
   auto* g = static_cast<DriverGrid*>(self);
   GridModel& m = g->grid_;
   m.SetClientSize(gtk_widget_get_allocated_width(a), gtk_widget_get_allocated_height(a));
-  GridLayout l = m.CalcLayout();
-  int cw = m.client_width(), ch = m.client_height();
-  bool focused = gtk_widget_has_focus(a);
-  int gx = l.horz.grid_end < cw ? l.horz.grid_end - l.horz.line_width : l.horz.grid_end;
-  int gy = l.vert.grid_end < ch ? l.vert.grid_end - l.vert.line_width : l.vert.grid_end;
-  // The area outside the cells, and the black outline where the cells end.
-  Fill(cr, 0.5, 0.5, 0.5, 0, 0, cw, ch);
-  if (gx < cw) Fill(cr, 0, 0, 0, gx, 0, 1, gy + 1);
-  if (gy < ch) Fill(cr, 0, 0, 0, 0, gy, gx + 1, 1);
-  PangoLayout* layout = gtk_widget_create_pango_layout(a, nullptr);
-  DriverKind* k = g->w_.form_.SelectedDefKind();
-  int n = k ? static_cast<int>(k->drivers.size()) : 0;
-  for (int row = 0; row < m.row_count(); ++row) {
-    GridRect r = m.GetCellRect(0, row);
-    if (r.empty()) continue;
-    bool selected = row == m.current().y;
-    std::string text;
-    if (row == 0) {
-      // The header: button face with a raised edge and a black line below.
-      Fill(cr, 0.83, 0.82, 0.78, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      Fill(cr, 1, 1, 1, r.left, r.top, r.right - r.left, 1);
-      Fill(cr, 1, 1, 1, r.left, r.top, 1, r.bottom - r.top);
-      Fill(cr, 0.5, 0.5, 0.5, r.left, r.bottom - 1, r.right - r.left, 1);
-      Fill(cr, 0.5, 0.5, 0.5, r.right - 1, r.top, 1, r.bottom - r.top);
-      Fill(cr, 0, 0, 0, r.left, r.bottom, r.right - r.left + 1, l.vert.line_width);
-      text = Sjis("ﾌﾟﾘﾝﾀ名");
-      cairo_set_source_rgb(cr, 0, 0, 0);
-    } else {
-      bool active = selected && focused;
-      if (active) Fill(cr, 0.04, 0.14, 0.42, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      else Fill(cr, 1, 1, 1, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      Fill(cr, 0.75, 0.75, 0.75, r.left, r.bottom, r.right - r.left + 1, l.vert.line_width);
-      if (k && row <= n) text = g->w_.form_.ShownDriverText(k->drivers[static_cast<size_t>(row - 1)]);
-      active ? cairo_set_source_rgb(cr, 1, 1, 1) : cairo_set_source_rgb(cr, 0, 0, 0);
-    }
-    // The cell text, inset by two pixels and clipped to the cell.
-    cairo_save(cr);
-    cairo_rectangle(cr, r.left + 1, r.top + 1, r.right - r.left - 3, r.bottom - r.top - 3);
-    cairo_clip(cr);
-    pango_layout_set_text(layout, Utf8(text).c_str(), -1);
-    cairo_move_to(cr, r.left + 2 - m.col_offset(), r.top + 1);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    // The drop button at the cell's right end, square, while the cell is current and focused.
-    if (row >= 1 && selected && focused && r.right - r.left > r.bottom - r.top) {
-      int s = r.bottom - r.top;
-      Fill(cr, 0.83, 0.82, 0.78, r.right - s, r.top, s, s);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_move_to(cr, r.right - s + 4, r.top + 6);
-      cairo_line_to(cr, r.right - 4, r.top + 6);
-      cairo_line_to(cr, r.right - s / 2.0, r.top + s - 5);
-      cairo_close_path(cr);
-      cairo_fill(cr);
+  if (m.off_screen_drawing()) cairo_push_group(cr);
+  g->PaintGrid(cr);
+  if (m.off_screen_drawing()) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+  }
+  return TRUE;
+}
+
+void DriverGrid::PaintGrid(cairo_t* cr) {
+  GridModel& m = grid_;
+  const GridLayout l = m.CalcLayout();
+  const AxisLayout &h = l.horz, &v = l.vert;
+  const int cw = m.client_width(), ch = m.client_height();
+  const int xf = m.FixedLookEndX(l), yf = m.FixedLookEndY(l);
+  const bool right_gap = h.grid_end < cw, bottom_gap = v.grid_end < ch;
+  const int gx = right_gap ? h.grid_end - h.line_width : h.grid_end;
+  const int gy = bottom_gap ? v.grid_end - v.line_width : v.grid_end;
+  // Outside the cells: the border colour, and a black outline where the cells end.
+  if (right_gap) Fill(cr, m.border_color, gx + 1, 0, cw - gx - 1, gy + 1);
+  if (bottom_gap) Fill(cr, m.border_color, 0, gy + 1, cw, ch - gy - 1);
+  if (right_gap) Fill(cr, kClBlack, gx, 0, 1, gy + 1);
+  if (bottom_gap) Fill(cr, kClBlack, 0, gy, gx + 1, 1);
+  const GridRect A{0, 0, gx, gy};
+  if (A.empty()) return;
+  // Backgrounds: the fixed colour above and left of the fixed look's edges, the grid's colour
+  // for the rest.
+  if (A.top < yf) Fill(cr, m.fixed_color, A.left, A.top, A.right - A.left, std::min(yf, A.bottom) - A.top);
+  if (A.left < xf) Fill(cr, m.fixed_color, A.left, std::max(A.top, yf), std::min(xf, A.right) - A.left, A.bottom - std::max(A.top, yf));
+  Fill(cr, m.color, std::max(A.left, xf), std::max(A.top, yf), A.right - std::max(A.left, xf), A.bottom - std::max(A.top, yf));
+  const std::vector<Span> cols = Spans(m, h, true, m.col_offset(), A.right);
+  const std::vector<Span> rows = Spans(m, v, false, 0, A.bottom);
+  // The raised look of the fixed cells: shadow on their last pixel row and column, highlight
+  // on their first.
+  if (m.default_drawing && m.ctl3d && (m.options() & (goFixedVertLine | goFixedHorzLine))) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const int32_t c = pass == 0 ? kClBtnShadow : kClBtnHighlight;
+      for (const Span& r : rows) {
+        int y = pass == 0 ? r.start + r.size - 1 : r.start;
+        if (y >= A.bottom) break;
+        if (y < yf) Fill(cr, c, A.left, y, A.right - A.left, 1);
+        else if (A.left < xf) Fill(cr, c, A.left, y, xf - h.line_width - A.left, 1);
+        else break;
+      }
+      for (const Span& col : cols) {
+        int x = pass == 0 ? col.start + col.size - 1 : col.start;
+        if (x >= A.right) break;
+        if (x < xf) Fill(cr, c, x, A.top, 1, A.bottom - A.top);
+        else if (A.top < yf) Fill(cr, c, x, A.top, 1, yf - v.line_width - A.top);
+        else break;
+      }
     }
   }
+  // Black lines of the fixed area (own fixed and frozen cells).
+  for (const Span& r : rows) {
+    int y = r.start + r.size;
+    if (v.line_width <= 0 || y >= A.bottom) break;
+    if (y < v.fixed_end) Fill(cr, kClBlack, A.left, y, A.right - A.left, v.line_width);
+    else if (h.fixed_end > A.left) Fill(cr, kClBlack, A.left, y, h.fixed_end - A.left, v.line_width);
+    else break;
+  }
+  for (const Span& col : cols) {
+    int x = col.start + col.size;
+    if (h.line_width <= 0 || x >= A.right) break;
+    if (x < h.fixed_end) Fill(cr, kClBlack, x, A.top, h.line_width, A.bottom - A.top);
+    else if (v.fixed_end > A.top) Fill(cr, kClBlack, x, A.top, h.line_width, v.fixed_end - A.top);
+    else break;
+  }
+  // Lines of the scrolled area.
+  const GridRect B{std::max(A.left, h.fixed_end), std::max(A.top, v.fixed_end), A.right, A.bottom};
+  if (!B.empty()) {
+    const int32_t line = m.ScrollLineColor();
+    if (m.options() & goHorzLine)
+      for (const Span& r : rows)
+        if (r.start + r.size >= B.top && r.start + r.size < B.bottom)
+          Fill(cr, line, B.left, r.start + r.size, B.right - B.left, v.line_width);
+    if (m.options() & goVertLine)
+      for (const Span& col : cols)
+        if (col.start + col.size >= B.left && col.start + col.size < B.right)
+          Fill(cr, line, col.start + col.size, B.top, h.line_width, B.bottom - B.top);
+  }
+  // The cells.
+  PangoLayout* layout = gtk_widget_create_pango_layout(area_, nullptr);
+  const GridCoord cur = m.current();
+  for (const Span& r : rows) {
+    if (r.start >= A.bottom) break;
+    for (const Span& col : cols) {
+      if (col.start >= A.right) break;
+      const GridRect R{col.start, r.start, col.start + col.size, r.start + r.size};
+      const unsigned state = m.CellDrawState(col.index, r.index);
+      if (m.CellUnderEditor(col.index, r.index)) continue;
+      SetColor(cr, kClWindowText);
+      if (m.default_drawing && !(state & dsFixed) && (state & dsSelected) &&
+          (!(state & dsFocused) || (m.options() & (goRowSelect | goDrawFocusSelected))) && m.focused() &&
+          (m.options() & (goRangeSelect | goDrawFocusSelected))) {
+        Fill(cr, kClHighlight, R.left, R.top, R.right - R.left, R.bottom - R.top);
+        SetColor(cr, kClHighlightText);
+      }
+      if ((m.options() & goLineNumber) && col.index == 0 && r.index >= m.fixed_rows())
+        DrawCellText(cr, layout, R, m.LineNumberText(r.index), 2);
+      DrawCell(cr, layout, r.index, R, state);
+      if (m.ShowsFocusRect(col.index, r.index)) FocusRect(cr, R);
+      if (m.default_drawing && m.CellShowsMarked(col.index, r.index)) {
+        if (!(state & dsFixed)) {
+          Invert(cr, R.left, R.top, R.right - R.left, R.bottom - R.top);
+        } else if (m.ctl3d && (m.options() & (goFixedVertLine | goFixedHorzLine))) {
+          // Sunken: shadow on the top and left, highlight on the right and bottom.
+          const int rr = R.right - 1, rb = R.bottom - 1;
+          Fill(cr, kClBtnShadow, R.left, R.top, rr - R.left, 1);
+          Fill(cr, kClBtnShadow, R.left, R.top, 1, rb - R.top);
+          Fill(cr, kClBtnHighlight, rr, R.top, 1, rb - R.top + 1);
+          Fill(cr, kClBtnHighlight, R.left, rb, rr - R.left, 1);
+        }
+      }
+      DrawDropButton(cr, r.index, R, state);
+    }
+    if (m.default_drawing && m.focused() && (m.options() & goRowSelect) && r.index == cur.y)
+      FocusRect(cr, {h.fixed_end, r.start, h.grid_end, r.start + r.size});
+  }
   g_object_unref(layout);
-  return TRUE;
 }
 
 gboolean DriverGrid::Press(GtkWidget* a, GdkEventButton* e, gpointer self) {
@@ -207,7 +404,12 @@ void DriverGrid::AfterMove() {
 gboolean DriverGrid::KeyPress(GtkWidget* a, GdkEventKey* e, gpointer self) {
   auto* g = static_cast<DriverGrid*>(self);
   bool ctrl = e->state & GDK_CONTROL_MASK, shift = e->state & GDK_SHIFT_MASK;
-  if (!g->grid_.KeyDown(e->keyval, ctrl, shift)) return FALSE;
+  bool alt = e->state & GDK_MOD1_MASK;
+  if (!g->grid_.KeyDown(e->keyval, ctrl, shift, alt)) {
+    // Characters: Enter and Space for marks, and the editor's, on a grid with those options.
+    unsigned ch = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter ? '\r' : gdk_keyval_to_unicode(e->keyval);
+    if (ctrl || ch == 0 || ch > 255 || !g->grid_.KeyPress(ch)) return FALSE;
+  }
   g->w_.form_.def_row = g->grid_.current().y;
   gtk_widget_queue_draw(a);
   return TRUE;

@@ -47,6 +47,12 @@ class DriverGrid {
   void Refresh(bool focus);  // row count from the model, width, repaint
  private:
   static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer self);
+  void PaintGrid(cairo_t* cr);
+  void DrawCell(cairo_t* cr, PangoLayout* layout, int row, const GridRect& r, unsigned state);
+  void DrawDropButton(cairo_t* cr, int row, const GridRect& r, unsigned state);
+  static void DrawCellText(cairo_t* cr, PangoLayout* layout, const GridRect& rect, const std::string& sjis,
+                           int alignment);
+  void MatchFont();
   static gboolean Press(GtkWidget*, GdkEventButton* e, gpointer self);
   static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self);
   static gboolean Release(GtkWidget*, GdkEventButton* e, gpointer self);

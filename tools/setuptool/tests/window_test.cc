@@ -7,7 +7,8 @@
 // system's kinds; the version list draws its warning mark; a number typed over is replaced;
 // unticking one debug level keeps the levels the page has no box for; a driver list edited on
 // the grid keeps the stored drivers not installed here; a drag held below the grid scrolls it
-// to its last row.
+// to its last row; the grid paints its lines, outline and focus rectangle from its first show,
+// with rows as tall as a larger desktop font.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -219,6 +221,10 @@ class SetupWindowTest : public paxtest::HomeTest {
     X({"xdotool", "key", "Tab", "Down", "Tab", "Tab"});
     return a;
   }
+  void UseDisplay(const paxtest::XDisplay& d) {
+    setenv("DISPLAY", d.name().c_str(), 1);
+    display_ = d.name();
+  }
   std::vector<pid_t> pids_;
   std::string display_, window_;
 };
@@ -334,8 +340,7 @@ TEST_F(SetupWindowTest, FreshKindsVersionMarkTypingOverANumberAndHiddenLevels) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "crudini", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=LIPS3\nPreview=0\n[Memory]\nMaxFieldLen=256\n");
   home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
   std::string ini = home.Path("QZREPORT.INI");
@@ -442,8 +447,7 @@ TEST_F(SetupWindowTest, ADriverListEditKeepsTheDriversNotInstalledHere) {
   ASSERT_FALSE(here.empty());
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   pid_t a = OnDriverGrid("drvA," + here + ",drvB");
   ASSERT_GT(a, 0);
   // Delete on the first driver row, then Return for OK.
@@ -460,8 +464,7 @@ TEST_F(SetupWindowTest, ADragBelowTheGridScrollsToItsLastRow) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   std::string devices, drivers;
   for (int i = 1; i <= 12; ++i) {
     char name[8];
@@ -515,6 +518,93 @@ TEST_F(SetupWindowTest, ADragBelowTheGridScrollsToItsLastRow) {
   EXPECT_GT(last.top, first.top + 3 * 17) << "the grid did not scroll to its end";
   EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
   EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), drivers.substr(0, drivers.rfind(',')));
+}
+
+// The grid as first shown, under a desktop font larger than the rows' 16 pixels: the selected
+// row is as tall as the font needs (no text cut), the column fills the grid (its last pixel
+// column is the vertical line: black over the header, silver (192) in the rows, no strip of the
+// border colour beside it), the focused cell has its focus rectangle (every other pixel of its
+// edge inverted), and below the last row the black outline and the border colour.
+TEST_F(SetupWindowTest, TheGridPaintsItsLinesOutlineAndFocusFromTheFirstShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
+  paxtest::XDisplay display(kScreenW, kScreenH);
+  ASSERT_TRUE(display.ok());
+  UseDisplay(display);
+  // A user style sheet outranks the program's 12-pixel font, as a desktop's larger font does.
+  std::filesystem::create_directories(home.Path("config/gtk-3.0"));
+  home.WriteIni("config/gtk-3.0/gtk.css", "* { font-size: 17px; }\n");
+  setenv("XDG_CONFIG_HOME", home.Path("config").c_str(), 1);
+  home.WriteIni("WIN.INI", "[Devices]\nPrinter drv01=drv01,FILE:\nPrinter drv02=drv02,FILE:\n");
+  pid_t a = OnDriverGrid("drv01,drv02");
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_GT(a, 0);
+  auto px = [](const Shot& s, int x, int y) {
+    size_t at = static_cast<size_t>(3 * (y * kWinW + x));
+    return std::array<int, 3>{static_cast<unsigned char>(s.rgb[at]), static_cast<unsigned char>(s.rgb[at + 1]),
+                              static_cast<unsigned char>(s.rgb[at + 2])};
+  };
+  const std::array<int, 3> caption{10, 36, 106}, inverted{245, 219, 149};
+  const std::array<int, 3> black{0, 0, 0}, silver{192, 192, 192}, grey{128, 128, 128};
+  // The selected row: the widest run of the active-caption colour on a screen row, and its rows.
+  struct Band { int left = 0, right = -1, top = -1, bottom = -1; } b;
+  Shot s;
+  for (int tries = 0; tries < 600 && b.right < b.left + 100; ++tries) {  // 30 s at least
+    s = Screenshot(display_, window_);
+    b = {};
+    if (s.rgb.size() == 3u * kWinW * kWinH)
+      for (int y = 0; y < kWinH; ++y) {
+        int run = 0;
+        for (int x = 0; x < kWinW; ++x) {
+          run = px(s, x, y) == caption ? run + 1 : 0;
+          if (run > 100 && (b.top < 0 || y <= b.bottom + 1)) {
+            if (b.top < 0) b.top = y, b.left = x - run + 1;
+            b.bottom = y;
+            b.right = std::max(b.right, x);
+          }
+        }
+      }
+    if (b.right < b.left + 100) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GT(b.right, b.left + 100) << "no selected row";
+  // The runs of the caption colour stop short of the cell's first and last pixel rows, where
+  // the focus rectangle inverts every other pixel.
+  const int top = b.top - 1, bottom = b.bottom + 1;
+  int top_dots = 0, bottom_dots = 0;
+  for (int x = b.left; x <= b.right; ++x) {
+    top_dots += px(s, x, top) == inverted;
+    bottom_dots += px(s, x, bottom) == inverted;
+  }
+  EXPECT_GT(top_dots, 20) << "no focus rectangle on the cell's top edge";
+  EXPECT_GT(bottom_dots, 20) << "no focus rectangle on the cell's bottom edge";
+  EXPECT_GE(bottom - top + 1, 21) << "rows of 16 pixels cut a 17-pixel font";
+  // Two drivers and the empty row, then the outline and the border colour below the rows,
+  // across the whole grid: its right end is the grid's last pixel column.
+  const int pitch = bottom - top + 2;
+  const int outline = top + 3 * pitch - 1;
+  EXPECT_EQ(px(s, b.left + 20, outline), black) << "the outline below the last row";
+  EXPECT_EQ(px(s, b.left + 20, outline + 2), grey) << "the border colour below it";
+  EXPECT_EQ(px(s, b.left + 20, top + pitch - 1), silver) << "the line between two rows";
+  int last = b.left;
+  while (last + 1 < kWinW && px(s, last + 1, outline + 2) == grey) ++last;
+  const int mid = (top + bottom) / 2;
+  EXPECT_EQ(px(s, last, mid), silver) << "the last pixel column in a data row, x " << last;
+  EXPECT_EQ(px(s, last, top + pitch + 3), silver) << "the last pixel column in the next row";
+  EXPECT_EQ(px(s, last, top - 3), black) << "the last pixel column over the header";
+  EXPECT_EQ(px(s, last, top - 1), black) << "the header's bottom line";
+  EXPECT_EQ(px(s, last, outline), black) << "the outline's corner";
+  int strip = 0;
+  for (int x = b.right; x < last; ++x) strip += px(s, x, top + pitch + 3) == grey;
+  EXPECT_EQ(strip, 0) << "a strip of the border colour right of the column";
+  if (const char* dump = getenv("PAXTEST_GRID_SHOT")) {
+    FILE* f = fopen(dump, "wb");
+    if (f) {
+      fprintf(f, "P6 %d %d 255\n", kWinW, kWinH);
+      fwrite(s.rgb.data(), 1, s.rgb.size(), f);
+      fclose(f);
+    }
+  }
+  X({"xdotool", "key", "Escape"});
+  EXPECT_EQ(WaitExit(a), 0);
 }
 
 }  // namespace setupwin

@@ -11,8 +11,10 @@
 
 #include "engine/engine_limits.h"
 #include "engine/pictures.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "platform/tiff_calls.h"
 
 namespace wc {
@@ -95,7 +97,8 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
   const plat::TiffCalls& tiff = plat::Tiff();
   tiff.TIFFSetErrorHandler(QuietTiff);
   tiff.TIFFSetWarningHandler(QuietTiff);
-  TIFF* tif = tiff.TIFFOpen(path.c_str(), "r");
+  // The file as the engine finds every file: whatever the case of its letters.
+  TIFF* tif = tiff.TIFFOpen(engine::LocalFilePath(path.c_str()).c_str(), "r");
   if (!tif) return false;
   uint32_t w = 0, h = 0;
   uint16_t bits = 0, samples = 0;
@@ -126,14 +129,17 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
 
 namespace {
 
-// failed_as_empty: a TIFF that does not convert gives an empty temporary file and 1.
+// failed_as_empty: a TIFF that does not convert gives an empty temporary file and 1. A file
+// that is not there is left to the engine's reader, which answers for it (-31).
 int Convert(char* path, int room, bool failed_as_empty) {
   if (!path || room <= 0) return 0;
   std::string given(path, strnlen(path, static_cast<size_t>(room)));
   if (!HasExtensionNoCase(given, ".TIF") && !HasExtensionNoCase(given, ".TIFF")) return 0;
   std::vector<uint8_t> bmp;
   std::string temp;
-  const bool converted = TiffFileToBmp(engine::PictureFilePath(given.c_str()), &bmp);
+  const std::string source = engine::PictureFilePath(given.c_str());
+  if (!plat::FileExists(engine::LocalFilePath(source.c_str()))) return -1;
+  const bool converted = TiffFileToBmp(source, &bmp);
   if (!converted) {
     engine::EngineLog(1, "<ConvertTiffToBmp> [%s] cannot be converted\r\n", given.c_str());
     if (!failed_as_empty) return -1;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "abi/form_units.h"
 #include "abi/status.h"
 #include "csv_internal.h"
 #include "csv_texts.h"
@@ -119,7 +120,9 @@ void PoutputT(const ItemSource& src, std::string text, int x, int y, int end, in
               int size, int num, int den) {
   WriterState& w = W();
   const CsvSettings& s = w.s;
-  const int h = static_cast<int>(size * 400.0 / 720.0 * num / (den == 0 ? 1 : den));
+  // The size in dots, truncated, then the magnification, truncated again.
+  const int h = static_cast<int>(static_cast<long long>(engine::ConvFormTo400(size, 1)) * num /
+                                 (den == 0 ? 1 : den));
   int x2, y2;
   if (direction == 1)
     x2 = x + h, y2 = end;
@@ -296,18 +299,21 @@ void Occurrence(const R& r, int index, int slot, const char* data, int repeat, i
   src.kind = kind, src.number = r.Number, src.name = Bounded(r.Name, sizeof r.Name);
   src.repeat = repeat, src.length = r.Keta, src.data_style = r.DataStyle;
   std::string edit;
+  int shift = 0;
   if constexpr (std::is_same_v<R, engine::FieldRecord>) {
-    if (r.RpCnt > 0)
-      (r.RepeatDir ? y : x) += repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
+    if (r.RpCnt > 0) shift = repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
     // Mask objects blank the characters of fields only.
     engine::MaskFieldText(r, &text, cell.halfWidth, cell.fullWidth, p1, p2);
     edit = Bounded(r.Edit, sizeof r.Edit);
     src.edit = edit.c_str();
   } else {
-    if (r.RpCnt > 0) (r.RepeatDir ? y : x) += repeat * r.RepeatPitch;
+    if (r.RpCnt > 0) shift = repeat * r.RepeatPitch;
   }
-  PoutputT(src, std::move(text), x, y, r.EndPos + (vertical ? ay : ax), r.Direction, r.Size,
-           r.TateBaiNum, r.TateBaiDen);
+  (r.RepeatDir ? y : x) += shift;
+  // The occurrence's box moves whole: an end along the repeat moves with it, or every later
+  // occurrence would start at the first one's end and the rules between them would be lost.
+  const int end = r.EndPos + (vertical ? ay : ax) + ((r.RepeatDir != 0) == vertical ? shift : 0);
+  PoutputT(src, std::move(text), x, y, end, r.Direction, r.Size, r.TateBaiNum, r.TateBaiDen);
 }
 
 void D_FieldSubCSV(int field, int slot, int repeat) {
@@ -358,10 +364,14 @@ void OutputCSVData() {
     OutputOptions o;
     o.level = w.s.level, o.mode = w.s.mode, o.old_method = w.s.old_method;
     o.delimiter = static_cast<char>(w.s.delimiter);
+    if (engine::State().trace_level != 0) {
+      o.log = [](const std::string& line) { Log(5, "%s", line.c_str()); };
+      o.lines = &w.lines;
+    }
     Log(5, "<GetColumnData>\r\n");
     std::vector<Row> rows = GetColumnData(w.items);
     Log(5, "<SeparateColumnData>\r\n");
-    SeparateColumnData(rows, w.items, w.lines, w.page_width);
+    SeparateColumnData(rows, w.items, w.lines, w.page_width, o.log);
     if (const char* name = RowWriterName(o.level, o.mode)) Log(5, "%s", name);
     records = OutputRecords(rows, w.items, o);
   } catch (const std::bad_alloc&) {

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <map>
 #include <unordered_map>
 #include <utility>
+
+#include "csv_texts.h"
 
 namespace csv {
 namespace {
@@ -29,6 +32,16 @@ bool SpansTouch(int a1, int a2, int b1, int b2, int e) {
 }
 
 size_t row_table_limit = SIZE_MAX;
+
+// One detail line of the log, printf-formatted.
+template <class... Args>
+std::string LogLine(const char* format, Args... args) {
+  const int n = std::snprintf(nullptr, 0, format, args...);
+  if (n <= 0) return std::string();
+  std::string line(static_cast<size_t>(n), '\0');
+  std::snprintf(line.data(), line.size() + 1, format, args...);
+  return line;
+}
 
 }  // namespace
 
@@ -176,7 +189,7 @@ std::vector<Row> GetColumnData(const std::vector<CsvItem>& items) {
 }
 
 void SeparateColumnData(std::vector<Row>& rows, const std::vector<CsvItem>& items,
-                        const std::vector<CsvLine>& lines, int page_width) {
+                        const std::vector<CsvLine>& lines, int page_width, const RowLog& log) {
   // The vertical lines and points, by x1 (table order among equal x1).
   std::vector<int> rules;
   for (size_t i = 0; i < lines.size(); ++i)
@@ -200,7 +213,8 @@ void SeparateColumnData(std::vector<Row>& rows, const std::vector<CsvItem>& item
       return lines[a].x1 != lines[b].x1 ? lines[a].x1 < lines[b].x1 : lines[a].y1 < lines[b].y1;
     });
   };
-  for (Row& row : rows) {
+  for (size_t ri = 0; ri < rows.size(); ++ri) {
+    Row& row = rows[ri];
     Row out;
     out.reserve(row.size() * 2 + 2);
     const size_t n = row.size();
@@ -212,6 +226,18 @@ void SeparateColumnData(std::vector<Row>& rows, const std::vector<CsvItem>& item
       const int top = std::min(l ? l->y1 : r->y1, r ? r->y1 : l->y1);
       const int bottom = std::max(l ? l->y2 : r->y2, r ? r->y2 : l->y2);
       between(left_x, right_x, top, bottom);
+      if (log) {
+        // A page edge: its x over its neighbour's y-span, without a text.
+        const CsvItem& beside = l ? *l : *r;
+        CsvItem edge;
+        edge.x1 = edge.x2 = l ? page_width : 0;
+        edge.y1 = beside.y1, edge.y2 = beside.y2;
+        const CsvItem& a = l ? *l : edge;
+        const CsvItem& b = r ? *r : edge;
+        log(LogLine(kLogRulesBetween, static_cast<int>(ri), a.x1, a.y1, a.x2, a.y2,
+                    a.text.c_str(), b.x1, b.y1, b.x2, b.y2, b.text.c_str(),
+                    static_cast<int>(found.size())));
+      }
       for (int f : found) out.push_back(Entry{kRule, f});
       if (k < n) out.push_back(row[k]);
     }
@@ -297,10 +323,26 @@ std::vector<std::string> OutputRecords(const std::vector<Row>& rows,
   std::map<std::pair<int, int>, int> counted_cells;
   auto max_count = [&](int p, int r) {
     auto [it, added] = counted_cells.try_emplace({p, r}, 0);
-    if (added) it->second = GetMaxDataCount(rows, index, p, r);
+    if (added) {
+      it->second = GetMaxDataCount(rows, index, p, r);
+      if (o.log && o.lines) {
+        // Logged where a pair is counted, once a page (zeros for the row start).
+        const CsvLine none, &lp = p >= 0 ? (*o.lines)[static_cast<size_t>(p)] : none;
+        const CsvLine& lr = (*o.lines)[static_cast<size_t>(r)];
+        o.log("<GetMaxDataCount>\r\n");
+        o.log(LogLine(kLogMaxDataCount, lp.x1, lp.y1, lp.x2, lp.y2, lr.x1, lr.y1, lr.x2, lr.y2,
+                      it->second));
+      }
+    }
     return it->second;
   };
   std::vector<RowText> texts(rows.size());
+  // A level-2 rule as it is reached: row, entry position, line, cells, delimiters so far.
+  auto counted_rule = [&](size_t row, size_t pos, int line, int cells) {
+    if (o.log)
+      o.log(LogLine(kLogCountedRule, static_cast<int>(row), static_cast<int>(pos), line, cells,
+                    texts[row].delimiters));
+  };
   int width = 0;
   for (size_t ri = 0; ri < rows.size(); ++ri) {
     const Row& row = rows[ri];
@@ -326,15 +368,18 @@ std::vector<std::string> OutputRecords(const std::vector<Row>& rows,
           delim();
         } else if (o.old_method == 0) {
           if (!value_since_p) ++n;
+          const int tc = max_count(p, e.index);
+          counted_rule(ri, pos, e.index, tc);
           delim();
-          delim(max_count(p, e.index) - n);
+          delim(tc - n);
           p = e.index;
           n = 0;
           value_since_p = false;
         } else {
+          const int tc = max_count(-1, e.index);
+          counted_rule(ri, pos, e.index, tc);
           delim();
           ++c;
-          int tc = max_count(-1, e.index);
           if (tc - c > 0) {
             delim(tc - c);
             c = tc;

@@ -19,6 +19,9 @@ constexpr const char kLogBox[] = "<Box> Idx[%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,
 constexpr const char kLogField[] = "<Field> Idx[%d] No[%d] Name[%s] RpIdx[%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x95""\xfb""\x8c""\xfc""[%d] \x83""f\x81""[\x83""^\x8c""^[%d] \x95""\xb6""\x8e""\x9a""\x97""\xf1""[%s]\x0d""\x0a""";
 constexpr const char kLogConvert[] = "Line[%d] + Line[%d](Box[%d]) -> Line[%d]\x0d""\x0a""";
 constexpr const char kLogJoin[] = "Line[%d] -> Line[%d] (LineExtra[%d])\x0d""\x0a""";
+constexpr const char kLogRulesBetween[] = "[%d][(%d,%d)-(%d,%d)][%s]-[(%d,%d)-(%d,%d)][%s]\x82""\xcc""\x8a""\xd4""\x82""\xcc""\x8c""r\x90""\xfc""\x90""\x94""=[%d]\x0d""\x0a""";
+constexpr const char kLogMaxDataCount[] = "[(%d,%d)-(%d,%d)]-[(%d,%d)-(%d,%d)]\x82""\xcc""\x8a""\xd4""\x82""\xc9""\x93""\xfc""\x82""\xe9""\x8d""\xc5""\x91""\xe5""\x83""f\x81""[\x83""^\x90""\x94""=[%d]\x0d""\x0a""";
+constexpr const char kLogCountedRule[] = "[%d] \x8c""\xbb""\x8d""\xdd""\x8c""r\x90""\xfc""[%d](%d) \x8d""\xc5""\x91""\xe5""\x83""f\x81""[\x83""^\x90""\x94""[%d] \x8c""\xbb""\x8d""\xdd""\x83""f\x81""[\x83""^\x90""\x94""[%d]\x0d""\x0a""";
 constexpr const char kLogNoDisplay[] = "<IDD_DIALOG1> CSV\xcc""\xa7""\xb2""\xd9""\x82""\xcc""\x95""\xdb""\x91""\xb6"": no display, settings unchanged\x0d""\x0a""";
 constexpr const char kDefaultDocName[] = "Paxmere for Report\x88""\xf3""\x8d""\xfc""";
 constexpr const char kDlgCaption[] = "CSV\xcc""\xa7""\xb2""\xd9""\x82""\xcc""\x95""\xdb""\x91""\xb6""";

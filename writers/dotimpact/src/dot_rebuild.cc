@@ -255,7 +255,9 @@ void AdjistLineTopEnd() {
     PrintItem& it = L.items[i];
     if (it.data_style != 5) continue;
     const engine::FieldRecord* f = rb::FieldOf(it);
-    const int w = std::max(1, (f ? f->Bold : 0) / 2);
+    // Half the line width, as the top edge and the sides stand out: the bottom edge ends at
+    // the right side's last column (a 1-dot box gains no column).
+    const int w = (f ? f->Bold : 0) / 2;
     if (it.band == 0) {
       it.direction = 0;
       it.y -= 1;

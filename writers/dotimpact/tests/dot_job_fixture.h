@@ -27,6 +27,7 @@ struct FieldSpec {
   int tate_num = 1, tate_den = 1, yoko_num = 1, yoko_den = 1;
   int han_font = 0, keta = 40, end = 2400;
   int direction = 0, rotation = 0, hensyu = 0;  // end: the y end of a vertical field
+  std::string mask = "1";                        // one character per page part
 };
 
 // A Field line: tokens 0-63, HanFont last.
@@ -39,7 +40,7 @@ inline std::string FieldLine(int number, const FieldSpec& f) {
                   std::to_string(f.y) + " " + std::to_string(f.size);
   for (int t = 14; t <= 23; ++t) s += " 0";
   s += " " + std::to_string(f.hensyu);
-  s += " \"\" \"\" \"\" \"1\" -1 " + std::to_string(f.rotation) + " 0 0 0 0 0 \"\" 0 0";  // 25-38
+  s += " \"\" \"\" \"\" \"" + f.mask + "\" -1 " + std::to_string(f.rotation) + " 0 0 0 0 0 \"\" 0 0";  // 25-38
   for (int t = 39; t <= 62; ++t) s += " 0";
   return s + " " + std::to_string(f.han_font) + "\r\n";
 }
@@ -55,7 +56,8 @@ class DotJob : public paxtest::HomeTest {
   Printed Print(const char* kind, const std::vector<FieldSpec>& fields,
                 const std::vector<std::string>& data, const std::string& ini = "",
                 const std::string& more_lines = "", paxtest::Listener* printer = nullptr) {
-    std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + more_lines;
+    std::string form = "Page 2 0 0 0 0 0 1 " + std::to_string(page_parts_) +
+                       " \"Dot\" \"\" 0 0 0\r\n" + more_lines;
     for (size_t i = 0; i < fields.size(); ++i)
       form += FieldLine(static_cast<int>(i) + 1, fields[i]);
     home.WriteFile("TEXT.FRM", form);
@@ -88,6 +90,7 @@ class DotJob : public paxtest::HomeTest {
     return run;
   }
   std::vector<std::string> before_;  // command texts before the page's fields
+  int page_parts_ = 1;               // the form's page-part count
 };
 
 }  // namespace dotjob

@@ -121,6 +121,43 @@ TEST_F(DotRulesJob, VerticalRulesAndBoxes) {
   }
 }
 
+// A thin box's edges run from its left side's column to its right side's, the bottom edge
+// as the top one (x 250 to 330: columns 100 to 132 on the PC-PR201).
+TEST_F(DotRulesJob, BoxEdgesEndAtTheSides) {
+  for (const char* kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    home.WriteFile("THIN.FRM",
+                   "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                   "Box 0 1 0 0 1 250 400 330 800 0 0 0 0 \"1\" 0 0 0\r\n"
+                   "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                   "\"1\" -1 0 0 0 0 0 0\r\n");
+    const pdl::Decoded d = PrintForm(kind, "THIN.FRM", "");
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& p = d.pages[0];
+    // Rows inked across more than a few columns are edges; columns inked down most rows sides.
+    std::vector<std::pair<int, int>> edges;  // first and last column of each edge row
+    for (int y = 0; y < p.height(); ++y) {
+      int first = -1, last = -1, n = 0;
+      for (int x = 0; x < p.width(); ++x)
+        if (p.Get(x, y)) first = first < 0 ? x : first, last = x, ++n;
+      if (n > 8) edges.push_back({first, last});
+    }
+    std::vector<int> sides;
+    for (int x = 0; x < p.width(); ++x) {
+      int n = 0;
+      for (int y = 0; y < p.height(); ++y) n += p.Get(x, y);
+      if (n > 20) sides.push_back(x);
+    }
+    ASSERT_EQ(sides.size(), 2u);
+    ASSERT_EQ(edges.size(), 2u);
+    for (const auto& e : edges) {
+      EXPECT_EQ(e.first, sides[0]);
+      EXPECT_EQ(e.second, sides[1]);
+    }
+  }
+}
+
 // An underlined field (unit 1, width 2) on ESC/P: its line is a rule at Y + H + 2 - 6 (1/400
 // inch) from the field's X to its end.
 TEST_F(DotRulesJob, UnderlinedField) {

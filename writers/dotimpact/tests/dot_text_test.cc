@@ -135,5 +135,23 @@ TEST_F(DotText, TextPrintSwitch) {
   }
 }
 
+// A form of two page parts prints its first part only: a field kept off it by its mask ("01")
+// stays off the sheet, beside the fields of both parts ("11") and of the first ("10").
+TEST_F(DotText, TwoPartFormPrintsTheFirstPartsFields) {
+  page_parts_ = 2;
+  FieldSpec both{"BOTH"}, first{"FIRST"}, second{"SECOND"};
+  both.mask = "11", first.mask = "10", second.mask = "01";
+  first.y = 800, second.y = 1200;
+  for (const char* kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    const Printed run = Print(kind, {both, first, second}, {"B", "F", "S"});
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    std::string codes;
+    for (const pdl::Cell& c : run.decoded.pages[0].cells)
+      codes += c.code.substr(c.code.size() - 1);
+    EXPECT_EQ(codes, "BF");
+  }
+}
+
 }  // namespace
 }  // namespace dottext

@@ -282,10 +282,11 @@ int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int 
   return PdfPutText(out);
 }
 
+bool PdfOneBitGray() { return !Settings().noUseDeviceGray || !Settings().imageMask; }
+
 std::string PdfInlineImageHeader(int width, int height) {
   std::string head = Fmt("BI\r\n/W %d\r\n/H %d\r\n/BPC 1\r\n", width, height);
-  // A plain image needs its colour space; NoUseDeviceGray can only leave it off a mask.
-  if (!Settings().noUseDeviceGray || !Settings().imageMask) head += "/CS /G\r\n";
+  if (PdfOneBitGray()) head += "/CS /G\r\n";
   if (Settings().imageMask) head += "/IM true\r\n";
   return head + "ID ";
 }

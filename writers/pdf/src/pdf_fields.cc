@@ -318,29 +318,39 @@ int PdfWritePageFonts() {
   const engine::EngineState& st = engine::State();
   bool vertical[8] = {};
   bool latin[4] = {};
+  // Without the Japanese fonts every text is drawn with the half-width font of its style.
+  const bool english = Settings().forEnglish != 0;
   auto text_object = [&](const auto& r) {
     if (r.Direction != 0) vertical[FaceIndex(r.ZenFont) * 4 + Style(r.Bold, r.Italic)] = true;
-    if (r.HanFont != 0 && HasSingleByte(Bounded(r.Text, sizeof r.Text)))
+    std::string text = Bounded(r.Text, sizeof r.Text);
+    if ((r.HanFont != 0 && HasSingleByte(text)) || (english && !text.empty()))
       latin[Style(r.Bold, r.Italic)] = true;
   };
+  // Only what this part of a multi-part form prints counts; form texts print on every part.
   for (int i = 0; i < t.ftext.count && t.ftext.rec; ++i) text_object(t.ftext.rec[i]);
-  for (int i = 0; i < t.text.count && t.text.rec; ++i) text_object(t.text.rec[i]);
+  for (int i = 0; i < t.text.count && t.text.rec; ++i) {
+    const engine::TextRecord& r = t.text.rec[i];
+    if (Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) text_object(r);
+  }
   int barcode_text = 0;
   for (int i = 0; i < t.field.count && t.field.rec; ++i) {
     const engine::FieldRecord& f = t.field.rec[i];
+    if (!Prints(f.Tsuzuri, sizeof f.Tsuzuri, f.Printable)) continue;
     if (f.DataStyle == 2 && f.HanFont != 0) ++barcode_text;
     if (f.DataStyle == 2 || f.DataStyle == 3) continue;
     if (f.Direction != 0) vertical[FaceIndex(f.ZenFont) * 4 + Style(f.Bold, f.Italic)] = true;
-    if (f.HanFont != 0) latin[Style(f.Bold, f.Italic)] = true;
+    if (f.HanFont != 0 || english) latin[Style(f.Bold, f.Italic)] = true;
   }
   for (int m = 0; m < t.mfield.count && t.mfield.rec; ++m) {
     const engine::MFieldRecord& r = t.mfield.rec[m];
+    if (!engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
     if (r.Direction != 0) vertical[FaceIndex(r.ZenFont) * 4 + Style(r.Bold, r.Italic)] = true;
-    if (r.HanFont == 0 || !t.mfield_slot_start || !st.mfield_buffers) continue;
+    if ((r.HanFont == 0 && !english) || !t.mfield_slot_start || !st.mfield_buffers) continue;
     for (int k = 0; k <= (r.RpCnt > 0 ? r.RpCnt : 0); ++k) {
       int b = t.mfield_slot_start[m] + k;
       if (b < 0 || b >= st.mfield_total) continue;
-      if (HasSingleByte(Bounded(st.mfield_buffers[b].str, kMFieldTextMax)))
+      std::string text = Bounded(st.mfield_buffers[b].str, kMFieldTextMax);
+      if (r.HanFont != 0 ? HasSingleByte(text) : !text.empty())
         latin[Style(r.Bold, r.Italic)] = true;
     }
   }

@@ -334,6 +334,9 @@ int PdfFontResourceNumber(int face, int vertical, int bold, int italic, int half
   // the same face and style stands in rather than naming a resource that does not exist.
   if (halfWidth && f.halfWidthRes[style]) return f.halfWidthRes[style];
   if (vertical && f.verticalRes[face * 4 + style]) return f.verticalRes[face * 4 + style];
+  // Without the Japanese fonts F1 to F8 would name whatever font the page lists there, or
+  // none: the half-width font of the text's style (the page scan wrote it) draws it instead.
+  if (Settings().forEnglish && f.halfWidthRes[style]) return f.halfWidthRes[style];
   return face * 4 + 2 * i + b + 1;
 }
 

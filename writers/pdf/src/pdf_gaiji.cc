@@ -177,7 +177,7 @@ int PdfGaijiXObject(int code, int width, int height, int bold, int face, int* ob
   obj +=
       Fmt("%d 0 obj\r\n<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Name /gai%d\r\n", number, img);
   obj += Fmt("/Width %d\r\n/Height %d\r\n/BitsPerComponent 1\r\n", width, height);
-  if (!cfg.noUseDeviceGray || !cfg.imageMask) obj += "/ColorSpace /DeviceGray\r\n";
+  if (PdfOneBitGray()) obj += "/ColorSpace /DeviceGray\r\n";
   if (coded) {
     obj += "/Filter /CCITTFaxDecode\r\n";
     obj += Fmt("/DecodeParms << /K %d /Columns %d /Rows %d >>\r\n", k, width, height);

@@ -133,7 +133,7 @@ int BuildBmp(const std::vector<uint8_t>& file, PdfImageData* out) {
     out->width = W, out->height = H;
     const PdfSettings& cfg = Settings();
     out->dict = Fmt("/Width %d\r\n/Height %d\r\n/BitsPerComponent 1\r\n", H, W);
-    if (!cfg.noUseDeviceGray) out->dict += "/ColorSpace /DeviceGray\r\n";
+    if (PdfOneBitGray()) out->dict += "/ColorSpace /DeviceGray\r\n";
     if (cfg.imageMask) out->dict += "/ImageMask true\r\n";
     if (cfg.bitmapEncode >= 2 && cfg.bitmapEncode <= 4) {
       const int k = cfg.bitmapEncode == 2 ? 0 : cfg.bitmapEncode == 3 ? 1 : -1;

@@ -157,6 +157,7 @@ int Page_OutPDF() {
     PdfReadPageSettings();
   }
   d.page.paper = PagePaper();
+  d.page.narrowing = Tables().page.Unused12 == 1;
 
   int patterns = PdfMarkPagePatterns();
   bool patternsWritten = false;

@@ -63,7 +63,7 @@ void PdfQrBlocks(int index, int x, int y, int height, int width, uint8_t** block
   image.form = PdfImageForm::kOneBit;
   image.width = width, image.height = height;
   image.dict = wc::Fmt("/Width %d\r\n/Height %d\r\n/BitsPerComponent 1\r\n", height, width);
-  if (!Settings().noUseDeviceGray) image.dict += "/ColorSpace /DeviceGray\r\n";
+  if (PdfOneBitGray()) image.dict += "/ColorSpace /DeviceGray\r\n";
   if (Settings().imageMask) image.dict += "/ImageMask true\r\n";
   image.data.assign(rows.begin(), rows.end());
   if (PdfWriteImageData(image, kImageQr, index) != kImageOk) return;

@@ -1097,7 +1097,9 @@ int PdfDrawText(const PdfTextPlace& in, std::string_view inText) {
     y += S - h;
   }
 
-  if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
+  // A run advances along the font's writing direction: vertical text is put in runs only in
+  // the vertical encoding, else character by character like any text.
+  if (!cfg.newTextDrawMethod || half || a.rotation != 0 || (a.vertical && !nvf)) {
     // Character method.
     // Fonts switch inside a text only with half-width characters or a quarter turn.
     const bool switches = half || rot90;
@@ -1147,8 +1149,12 @@ int PdfDrawText(const PdfTextPlace& in, std::string_view inText) {
     std::string_view run =
         text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
     double tc = a.pitch + a.pitchFraction / 100000.0;
-    if (a.vertical) tc = -tc;
-    if (isDbl) tc *= 2;
+    // A full-width character takes the pitch twice across a line, once down a column (as
+    // the character method steps it).
+    if (a.vertical)
+      tc = -tc;
+    else if (isDbl)
+      tc *= 2;
     const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
     // The run's blanks, and the blank that used to follow every run, are not drawn.
     std::string show = ShowText(run, true, tc, h, a.vertical);

@@ -65,7 +65,9 @@ TEST_F(ImageBuild, OneBitDictionaryFollowsTheSettings) {
   };
   const Case cases[] = {
       {1, true, false, {"/ColorSpace /DeviceGray\r\n", "/ImageMask true\r\n"}, {"/Filter"}},
-      {1, false, true, {}, {"/ImageMask", "/ColorSpace"}},
+      {1, true, true, {"/ImageMask true\r\n"}, {"/ColorSpace"}},
+      // An image that is no mask keeps its colour space: without one it has no colours.
+      {1, false, true, {"/ColorSpace /DeviceGray\r\n"}, {"/ImageMask"}},
       {2, true, false, {"/Filter /CCITTFaxDecode\r\n", "/K 0 /Columns 16 /Rows 33"}, {}},
       {3, true, false, {"/K 1 /Columns 16 /Rows 33"}, {}},
       {4, true, false, {"/K -1 /Columns 16 /Rows 33"}, {}},

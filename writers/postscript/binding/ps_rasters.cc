@@ -26,9 +26,16 @@ namespace {
 
 bool PsBarcodeVectorMode() { return !PsState().settings.BarcodeToImage; }
 
+// The engine's barcode size to device dots, the dots rasters and (at a BarcodeResol other
+// than 400) vector bars are drawn in. The engine hands it in 1/400 inch, or at 300 dpi when
+// BarcodeResol is 300 (it has converted it already). Vector bars at BarcodeResol 400 stay in
+// 1/400 inch: D_BarcodeBarsPS scales them to the device itself.
 int ScaleToBarcodeResolX(int v) {
-  int r = PsState().settings.Resolution;
-  return r == 400 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
+  const PsSettings& s = PsState().settings;
+  if (PsBarcodeVectorMode() && s.BarcodeResol == 400) return v;
+  const int from = s.BarcodeResol == 300 ? 300 : 400;
+  if (s.Resolution == from) return v;
+  return static_cast<int>(static_cast<long long>(v) * s.Resolution / from);
 }
 int ScaleToBarcodeResolY(int v) { return ScaleToBarcodeResolX(v); }
 

@@ -6,8 +6,8 @@
 // stays where the form put it.
 //
 // Data holding a control byte never reaches the printer (-73). A kind the printer has no
-// command for (-73) and JAN-8 data too short to make a symbol (silently) send their place
-// and no command. Every barcode field that prints on the part makes a label, empty or not.
+// command for (-73) and JAN-8 data too short to make a symbol (-75) send their place and no
+// command. Every barcode field that prints on the part makes a label, empty or not.
 #include <cstring>
 #include <functional>
 
@@ -196,8 +196,8 @@ struct Prepared {
   int length = 0;
 };
 
-// The command of an occurrence and its length; no command (send empty) for a kind the
-// printer has none for and for JAN-8 data too short to make a symbol.
+// The command of an occurrence and its length; no command (send empty, the status set) for a
+// kind the printer has none for and for JAN-8 data too short to make a symbol.
 void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, int h,
              Prepared* out) {
   const SatoSettings& s = W().set;
@@ -272,7 +272,9 @@ void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
           engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else {
-        // JAN-8 data too short for a symbol: its place is sent, no command, no status.
+        // JAN-8 data too short for a symbol: its place is sent and no command. The caller
+        // hears of it (the label prints without it); the page goes on.
+        engine::SetErrStatus(paxabi::kBarcodeDigits, data.c_str());
         return;
       }
       out->length = modules * m;

@@ -418,11 +418,11 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
        E("V600|H375|%3|B303075"
          "4901234567894|%0"),
        0},
-      // No symbol: a short JAN-8 (silently) and a kind without a command send their place,
+      // No symbol: a short JAN-8 (-75) and a kind without a command (-73) send their place,
       // turned too, and no command; a control byte (Check off) sends nothing.
-      {"jan8 five digits", "", "", 14, "12345", false, E("V600|H300"), 0},
+      {"jan8 five digits", "", "", 14, "12345", false, E("V600|H300"), paxabi::kBarcodeDigits},
       {"jan8 five digits turned 270", "", "Angle=270\n", 14, "12345", true, E("V600|H375|%3|%0"),
-       0},
+       paxabi::kBarcodeDigits},
       {"postal kind", "", "", 19, "1234567", false, E("V600|H300"),
        paxabi::kBarcodeOutsideStandard},
       {"escape in data", "", "", 11,

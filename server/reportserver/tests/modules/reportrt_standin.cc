@@ -99,3 +99,11 @@ EXPORT int KyGetAttribute(int, const char* f, const char* a, char* out) {
   return 0;
 }
 EXPORT void KyDebugPrint(const char* t, int) { Note(std::string("KyDebugPrint ") + (t ? t : "")); }
+// The settings a program may make before its session, noted with their values.
+EXPORT int KySetServerName(const char* n) { Note(std::string("KySetServerName ") + (n ? n : "(null)")); return 0; }
+EXPORT int KySetUseOrdwell(int v) { Note("KySetUseOrdwell " + std::to_string(v)); return 0; }
+EXPORT int KySetDocName(const char* n) { Note(std::string("KySetDocName ") + (n ? n : "(null)")); return 0; }
+EXPORT int KySetSpoolMode(int m) { Note("KySetSpoolMode " + std::to_string(m)); return 0; }
+EXPORT int KySetSpoolFileName(const char* n) { Note(std::string("KySetSpoolFileName ") + (n ? n : "(null)")); return 0; }
+EXPORT int KyNotUseServer() { Note("KyNotUseServer"); return 0; }
+EXPORT int KySetPreviewAndSpool(int v) { Note("KySetPreviewAndSpool " + std::to_string(v)); return 0; }

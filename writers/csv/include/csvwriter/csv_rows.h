@@ -6,6 +6,7 @@
 // Coordinates are engine dots (1/400 inch), x to the right and y downwards.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,23 @@ std::vector<Row> GetColumnData(const std::vector<CsvItem>& items);
 // Tests: the row table cannot grow past `rows` rows (a growth that fails); SIZE_MAX again
 // lifts the limit.
 void SetRowTableLimitForTest(size_t rows);
+// A detail line of the debug log, formatted; empty: nothing is logged (nor formatted).
+using RowLog = std::function<void(const std::string& line)>;
+
 // Rule entries between the neighbours of every row (SeparateColumnData); page_width is the
-// right page edge.
+// right page edge. `log` is handed each pair's number of rules.
 void SeparateColumnData(std::vector<Row>& rows, const std::vector<CsvItem>& items,
-                        const std::vector<CsvLine>& lines, int page_width);
+                        const std::vector<CsvLine>& lines, int page_width,
+                        const RowLog& log = {});
 
 struct OutputOptions {
   int level = 2;        // 0, 1, 2; any other level writes nothing
   int mode = 1;         // 0 fields only; other: fields and texts
   int old_method = 0;   // level 2: the older column alignment
   char delimiter = ',';
+  // Level 2's counts and counted rules go to `log`, with the rules' places from `lines`.
+  RowLog log;
+  const std::vector<CsvLine>* lines = nullptr;
 };
 
 // The records of one page output, each ending in CR LF and padded with delimiters to the

@@ -158,6 +158,9 @@ int D_BitmapPDF(int x, int y, int width, int height, const unsigned char* const*
                 int blockCount, int lastBlockBytes, int blockBytes);
 // "BI" ... "ID " of an inline 1-bit image, as the settings ImageMask and NoUseDeviceGray ask.
 std::string PdfInlineImageHeader(int width, int height);
+// Whether a 1-bit image names its grey colour space: always, unless NoUseDeviceGray leaves it
+// off a mask (an image that is no mask has no colours without it).
+bool PdfOneBitGray();
 int PdfScaleX(int value);
 int PdfScaleY(int value);
 // The page geometry from the page's paper, the engine's print adjustment and [PDF] Adjust.
