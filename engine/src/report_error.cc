@@ -70,6 +70,16 @@ int ReportError(void*, const char* message, const char* caption, unsigned style)
   return plat::MessageBox(message ? message : "", caption ? caption : "", style);
 }
 
+int ReportSpoolWriteError(int code, const char* caption) {
+  char text[256];
+  snprintf(text, sizeof text,
+           "\x83X\x83v\x81[\x83\x8B\x82\xD6\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\x83G\x83\x89\x81["
+           "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+           "B(\xB4\xD7\xB0\xBA\xB0\xC4\xDE=[%d])",
+           code);
+  return ReportError(nullptr, text, caption, 0x10 | 0x10000);
+}
+
 void ResetReportError() { State() = ReportState{}; }
 
 }  // namespace engine

@@ -380,15 +380,8 @@ void WriteJob(const uint8_t* payload, int length) {
       plat::SleepMs(kWriteRetryMs);
       continue;
     }
-    if (CachedInt(&s.error_disp, kIni, "SpoolMode", "ErrorDisp", 0) != 0) {
-      char text[256];
-      snprintf(text, sizeof text,
-               "\x83X\x83v\x81[\x83\x8B\x82\xD6\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\x83G\x83\x89\x81["
-               "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-               "B(\xB4\xD7\xB0\xBA\xB0\xC4\xDE=[%d])",
-               static_cast<int>(err));
-      ReportError(nullptr, text, "Super Paxmere", 0x10 | 0x10000);
-    }
+    if (CachedInt(&s.error_disp, kIni, "SpoolMode", "ErrorDisp", 0) != 0)
+      ReportSpoolWriteError(static_cast<int>(err), "Super Paxmere");
     Fail("WritePrinter");
     plat::AbortPrinter(s.handle);
     plat::ClosePrinter(s.handle);

@@ -371,24 +371,29 @@ TEST_F(GdioutEmf, BitmapReverseInvertsThePicturesOfThePage) {
 }
 
 // The drawing resolution: [Emulate] EmfResolution (2540 by default) for a form of solid
-// lines, RESO over it; the record gives the paper as drawn (a landscape A3 is 420 x 297).
+// lines, 400 for a form with a styled line, RESO over both; the record gives the paper as
+// drawn (a landscape A3 is 420 x 297). EmfHeaderText goes before the count.
 TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
   struct Case {
     const char* ini;
     const char* command;  // before the data, "" none
+    int style;            // of the form's line
     int paper, landscape, resolution;
     double w, h;
+    const char* header;
   } const cases[] = {
-      {"", "", 2, 0, 2540, 210, 297},
-      {"EmfResolution=1200\n", "", 3, 1, 1200, 420, 297},
-      {"EmfResolution=1200\n", "/{RESO 300}/", 4, 0, 300, 182, 257},
+      {"", "", 0, 2, 0, 2540, 210, 297, ""},
+      {"EmfResolution=1200\n", "", 0, 3, 1, 1200, 420, 297, ""},
+      {"EmfResolution=1200\n", "/{RESO 300}/", 0, 4, 0, 300, 182, 257, ""},
+      {"EmfResolution=1200\nEmfHeaderText=#HEAD#\n", "", 2, 2, 0, 400, 210, 297, "#HEAD#"},
+      {"", "/{RESO 300}/", 2, 2, 0, 300, 210, 297, ""},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolution);
     std::string form = "Page " + std::to_string(c.paper) + " " + std::to_string(c.landscape) +
                        " 0 0 0 0 1 1 \"T\"\n"
-                       "Line 0 1 0 200 200 1000 200 0 \"1\" 0 0\n"
+                       "Line " + std::to_string(c.style) + " 1 0 200 200 1000 200 0 \"1\" 0 0\n"
                        "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                        "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
     home.WriteIni("R.FRM", form);
@@ -404,6 +409,7 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
     EXPECT_EQ(r.endPage[0], 0);
     ContainerFile f = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
     ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.header, c.header);
     ASSERT_EQ(f.pages.size(), 1u);
     const std::string& rec = f.pages[0].record;
     EXPECT_EQ(EmfI32(rec, 4), c.resolution);
@@ -414,6 +420,13 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
     // The metafile's frame is the page in 0.01 mm.
     EXPECT_EQ(EmfI32(f.pages[0].emf, 32), static_cast<int>(c.w * 100));
     EXPECT_EQ(EmfI32(f.pages[0].emf, 36), static_cast<int>(c.h * 100));
+    // The description: the system's text (its last four characters a backslash, a zero, a
+    // backslash and a zero), then the zeros that end the application and the picture name.
+    const int chars = EmfI32(f.pages[0].emf, 60), at = EmfI32(f.pages[0].emf, 64);
+    std::string description;
+    for (int i = 0; i < chars && at + 2 * i + 1 < static_cast<int>(f.pages[0].emf.size()); ++i)
+      description += f.pages[0].emf[static_cast<size_t>(at + 2 * i)];
+    EXPECT_EQ(description, std::string("SQZ Image Print\\0\\0\0\0", 21));
   }
 }
 

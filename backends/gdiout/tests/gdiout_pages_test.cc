@@ -61,7 +61,8 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
 }
 
 // [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
-// inches, the width rounded up to whole bytes); a value no page can be drawn at takes 400.
+// inches, the width rounded up to whole bytes), scaled by MagnifyRatio as every printer's
+// resolution is; a value no page can be drawn at takes 400.
 // The head states 200 dpi whatever the drawing's resolution.
 TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   PAXTEST_REQUIRE_TOOL("identify");
@@ -70,6 +71,7 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
     const char* size;
   } cases[] = {{"OutBitmapResol=300\n", "2480 3508"},
                {"OutBitmapResol=150\n", "1240 1754"},
+               {"OutBitmapResol=300\nMagnifyRatio=50,50\n", "1240 1754"},
                {"OutBitmapResol=0\n", "3312 4677"},
                {"OutBitmapResol=100000\n", "3312 4677"}};
   for (const Case& c : cases) {
@@ -86,30 +88,41 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
+// One page of `items` (form lines after the Page line; a data field is added) through image
+// output at its 400 dpi with PaintDraw, read back by ImageMagick.
+void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
+               const std::string& emulate, gditest::Ink* out) {
+  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"\n" + items +
+                                   "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
+                                   "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  printjob::JobSpec spec;
+  spec.home = home.Path(name);
+  spec.kind = "PRINTER";
+  spec.moreIni =
+      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n" + emulate;
+  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"name", 0, ".", false}}, {}, {}});
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage, std::vector<int>{0});
+  const std::string pgm = home.Path(name + ".pgm");
+  paxtest::ToolResult conv =
+      paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
+  ASSERT_EQ(conv.exit_code, 0) << conv.err;
+  *out = gditest::ReadInk(pgm);
+  ASSERT_EQ(out->w, 3312);
+}
+
 // Image output at its 400 dpi: a 1-bit picture 400 units square at (940, 800) covers dots
 // 940 to 1339 and 800 to 1199 of the page file, as ImageMagick reads it, and a box of fill
 // alone from 940 to 1340 covers both its corner dots.
 TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
   PAXTEST_REQUIRE_TOOL("convert");
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
-  home.WriteIni("DOT.FRM", "Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
-                               home.Path("MONO.BMP") + "\" \"1\" 0 0\n" +
-                               "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n"
-                               "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 "
-                               "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  printjob::JobSpec spec;
-  spec.home = home.Path("img");
-  spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n";
-  spec.pages.assign(1, printjob::Page{home.Path("DOT.FRM"), {{"name", 0, ".", false}}, {}, {}});
-  printjob::JobResult r = printjob::RunJob(spec);
-  ASSERT_EQ(r.endPage, std::vector<int>{0});
-  const std::string pgm = home.Path("dot.pgm");
-  paxtest::ToolResult conv =
-      paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
-  ASSERT_EQ(conv.exit_code, 0) << conv.err;
-  gditest::Ink g = gditest::ReadInk(pgm);
-  ASSERT_EQ(g.w, 3312);
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "dot",
+                                    "Bitmap 940 800 400 400 \"" + home.Path("MONO.BMP") +
+                                        "\" \"1\" 0 0\n"
+                                        "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n",
+                                    "", &g));
   struct Case {
     int x, y, w, h;
   } cases[] = {{940, 800, 400, 400}, {940, 1600, 401, 401}};
@@ -120,6 +133,97 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
     EXPECT_EQ(b.top, c.y);
     EXPECT_EQ(b.right - b.left + 1, c.w);
     EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
+// A fill follows its box's corners: a rounded or cut corner leaves the paper outside the
+// curve or the cut white, with a frame or without one. Boxes from 400 to 1200 at 400 dpi, all
+// four corners of radius 150 dots; the dot 10 in from a corner lies outside both shapes.
+TEST_F(GdioutPages, ImageOutputFillKeepsTheBoxCorners) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* what;
+    int frame, cut;
+  } const cases[] = {{"rounded", 1, 0}, {"rounded, no frame", 0, 0}, {"cut", 1, 1},
+                     {"cut, no frame", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "box" + std::to_string(&c - cases),
+                                      "Box 0 3 0 1 " + std::to_string(c.frame) +
+                                          " 400 400 1200 1200 15 150 0 0 \"1\" 0 " +
+                                          std::to_string(c.cut) + " 0\n",
+                                      "", &g));
+    EXPECT_TRUE(g.At(800, 800)) << "the middle is filled";
+    EXPECT_TRUE(g.At(800, 402)) << "the middle of an edge is filled";
+    for (auto [x, y] : {std::pair{410, 410}, {1190, 410}, {410, 1190}, {1190, 1190}})
+      EXPECT_FALSE(g.At(x, y)) << "corner dot " << x << "," << y << " filled";
+  }
+}
+
+// Shades (pattern 17) by their percentage: below 10 the full colour, 100 nothing, between
+// them the tile p / 10 whose set bits are the dots left white (tile 1 leaves 8 of 72 in each
+// row, tile 5 every other dot, tile 9 all but 8). Boxes 720 dots square, a whole number of
+// tiles; the frame is off.
+TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    int tint;
+    double ink;  // share of the box's dots
+  } const cases[] = {{5, 1.0}, {15, 64.0 / 72}, {50, 0.5}, {95, 8.0 / 72}, {100, 0.0}};
+  std::string items;
+  for (const Case& c : cases) {
+    const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);
+    items += "Box 0 3 0 17 0 " + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(x + 719) + " " + std::to_string(y + 719) + " 0 0 0 " +
+             std::to_string(c.tint) + " \"1\" 0 0 0\n";
+  }
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items,
+                                    "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                                        home.Path("shade.log") + "\n",
+                                    &g));
+  // The log: the page's step line at level 7, every value of it (a page of no screen: no
+  // display flag, no page-output state, no before-field bitmap; drawn on the calling thread);
+  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step.
+  const std::string log = paxtest::ReadAll(home.Path("shade.log"));
+  for (const char* line : {"<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
+                           "hBmpBeforeFld=[0], Mode=[0]\r\n",
+                           "wLineThick2[0]=[1]", "wLineThick2[15]=[16]",
+                           "<ImagePrintSpoolEnd> fSpool=[0], hPrintDC=[0]\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tint);
+    const int x = 80 + 800 * static_cast<int>(&c - cases) % 3200, y = 400 + 800 * ((&c - cases) / 4);
+    long ink = 0;
+    for (int yy = y; yy < y + 720; ++yy)
+      for (int xx = x; xx < x + 720; ++xx) ink += g.At(xx, yy);
+    EXPECT_NEAR(static_cast<double>(ink) / (720 * 720), c.ink, 0.02);
+  }
+}
+
+// A square frame of 0.9 mm (14 dots at 400 dpi) from 400 to 1200: its edges grow inward, or
+// with NewLineDraw lie centred on the box's lines, lengthened by half their thickness, so the
+// outer corners are whole.
+TEST_F(GdioutPages, ImageOutputFrameCornersAreWhole) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* ini;
+    int lo, hi;  // the frame's outer dots: centred, 6 dots before the line and 7 after it
+  } const cases[] = {{"", 400, 1200}, {"NewLineDraw=True\n", 400 - 13 / 2, 1200 + 14 / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "frame" + std::to_string(&c - cases),
+                                      "Box 0 6 0 0 1 400 400 1200 1200 0 0 0 0 \"1\" 0 0 0\n",
+                                      c.ini, &g));
+    gditest::InkBox b = gditest::BoxOf(g, 300, 300, 1000, 1000);
+    EXPECT_EQ(b.left, c.lo);
+    EXPECT_EQ(b.top, c.lo);
+    EXPECT_EQ(b.right, c.hi);
+    EXPECT_EQ(b.bottom, c.hi);
+    for (auto [x, y] : {std::pair{c.lo, c.lo}, {c.hi, c.lo}, {c.lo, c.hi}, {c.hi, c.hi}})
+      EXPECT_TRUE(g.At(x, y)) << "outer corner dot " << x << "," << y << " missing";
   }
 }
 
@@ -317,8 +421,9 @@ struct DotBand {
 constexpr DotBand kDotBands[] = {{"text", 60, 160}, {"line", 435, 465}, {"picture", 620, 820},
                                  {"field", 870, 1010}};
 void DotJob(paxtest::TempHome& home, const std::string& name, const char* kind,
-            const std::string& keys, const std::vector<std::string>& before, dottest::Page* out) {
-  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+            const std::string& keys, const std::vector<std::string>& before, dottest::Page* out,
+            bool colour_picture = false) {
+  home.WriteFile("MONO.BMP", colour_picture ? paxtest::BlackBmp24(32, 16) : paxtest::BlackBmp(32, 16));
   home.WriteIni("DOT.FRM",
                 "Page 2 0 0 1 0 0 1 1 \"dot\"\n"
                 "Text 0 1 1 1 1 2000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 \"TEXTITEM\" \"1\"\n"
@@ -346,6 +451,8 @@ void DotJob(paxtest::TempHome& home, const std::string& name, const char* kind,
 
 // The [DotPrinter] switches leave a kind of objects off the ESC/P page: TextPrint the form's
 // texts, LinePrint its lines, BitmapPrint its pictures; the fields print whatever they say.
+// A dot printer prints in black whatever OutputColor says: drawing colours of white would
+// leave the page empty.
 TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
   struct Case {
     const char* keys;
@@ -353,7 +460,10 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
   } const cases[] = {{"", true, true, true},
                      {"TextPrint=0\n", false, true, true},
                      {"LinePrint=0\n", true, false, true},
-                     {"BitmapPrint=0\n", true, true, false}};
+                     {"BitmapPrint=0\n", true, true, false},
+                     {"[Emulate]\nOutputColor=True\nTextColor=255,255,255\nLineColor=255,255,255\n"
+                      "FieldColor=255,255,255\nBmpColor=255,255,255\n",
+                      true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     dottest::Page page;
@@ -372,16 +482,19 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
 
 // EMPH: the emphasis layer prints the pictures twice (a pass of the picture's band, the head
 // back at the band's start, then the page's own pass), on ESC/P and PC-PR201; everything
-// else is struck once, as without it.
+// else is struck once, as without it. A colour picture under OutputColor is a 1-bit picture
+// of the dot page too, struck twice as well.
 TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
   for (const char* kind : {"ESCPI", "PR201I"}) {
-    for (bool emph : {false, true}) {
-      SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : ""));
+    for (int variant : {0, 1, 2}) {
+      const bool emph = variant > 0, colour = variant == 2;
+      SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : "") + (colour ? ", colour" : ""));
       dottest::Page page;
-      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + (emph ? "1" : "0"), kind,
-                                     "", emph ? std::vector<std::string>{"/{EMPH}/"}
-                                              : std::vector<std::string>{},
-                                     &page));
+      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + std::to_string(variant),
+                                     kind, colour ? "[Emulate]\nOutputColor=True\n" : "",
+                                     emph ? std::vector<std::string>{"/{EMPH}/"}
+                                          : std::vector<std::string>{},
+                                     &page, colour));
       // PC-PR201 prints at 160 dpi: its bands lie at 8/9 of the rows above.
       const double scale = std::string(kind) == "PR201I" ? 160.0 / 180 : 1.0;
       for (const DotBand& b : kDotBands) {

@@ -253,6 +253,10 @@ TEST_F(GdioutPrint, SampleFormsOneJobPerPageOrPerJob) {
         }
       }
       EXPECT_EQ(total, pages);
+      // Each document's start and each page's end in the log.
+      const std::string log = DebugLog();
+      EXPECT_NE(log.find("<STD_Init> StartDoc ... lpszDocName=["), std::string::npos);
+      EXPECT_NE(log.find("<STD_End> End ...\r\n"), std::string::npos);
       docs_before = docs.size();
       jobs_seen += want;
     }
@@ -387,14 +391,22 @@ TEST_F(GdioutPrint, JobTitleInUtf8) {
 TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
+    // [SpoolMode] ErrorDisp 1 (here with Mode 1) adds the spool-error box to the device's
+    // (with no display, a level-1 log line).
     printjob::JobSpec spec = Spec("delivery_slip", mode);
     spec.moreIni = "[Emulate]\nPrinterPorts=nosuch\n[SpoolMode]\nMode=" +
-                   std::to_string(mode) + "\n" + DebugKeys();
+                   std::to_string(mode) + "\nErrorDisp=" + std::to_string(mode) + "\n" +
+                   DebugKeys();
     spec.pages = ThreeSlipsFormOnce();
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_GT(r.init, 0);
     EXPECT_EQ(r.endPage, std::vector<int>(3, -102));
     EXPECT_EQ(r.quit, -102);
+    EXPECT_EQ(DebugLog().find("スプールへの書込みエラーが発生しました。(ｴﾗｰｺｰﾄﾞ=[") !=
+                  std::string::npos,
+              mode == 1)
+        << DebugLog();
+    unlink(home.Path("debug.log").c_str());
 
     unlink(home.Path("debug.log").c_str());
     std::string live = cups_->socket();

@@ -15,6 +15,10 @@ void BindEventLogEntry(PutEventLogFn entry);
 // [Printer] DispMessage (read once) is not 0, the platform message box and its answer; 0
 // when nothing was shown. owner is kept for the callers' sake; boxes have no owner here.
 int ReportError(void* owner, const char* message, const char* caption, unsigned style);
+// The spool-write error box ("スプールへの書込みエラーが発生しました。(ｴﾗｰｺｰﾄﾞ=[code])", error icon,
+// foreground) under `caption`, through ReportError; the callers decide when [SpoolMode]
+// ErrorDisp asks for it.
+int ReportSpoolWriteError(int code, const char* caption);
 // Forgets DispMessage and the binding (a reload of the back-end starts afresh).
 void ResetReportError();
 

@@ -104,7 +104,9 @@ int Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward, plat
   int a = horizontal ? std::min(x1, x2) : std::min(y1, y2);
   int len = (horizontal ? std::abs(x2 - x1) : std::abs(y2 - y1)) + 1;
   int across = horizontal ? y1 : x1;
-  int from = centred ? across - w / 2 : inward ? across - w + 1 : across;
+  // Centred: offsets 0, +1, -1, +2, ... across the line, so an even width has its extra row
+  // after the line.
+  int from = centred ? across - (w - 1) / 2 : inward ? across - w + 1 : across;
   for (auto [f, t] : Runs(style, len, phase)) {
     int s = reverse ? a + len - t : a + f, e = reverse ? a + len - f : a + t;
     if (horizontal)
@@ -270,14 +272,46 @@ void PaintPatternRect(int x1, int y1, int x2, int y2, int pattern, int tint, pla
   j.dc->SetClipRect(0, 0, 0, 0);
 }
 
+// The fill of a box whose corners in the mask are rounded (radii cw, ch) or cut (cw across,
+// ch down): each row of the corner bands is cut to the shape the frame draws, the rows between
+// them are one rectangle. Corners larger than half the box are cut to half of it.
+void PaintCornerFill(int x1, int y1, int x2, int y2, int corners, int cw, int ch, bool cut,
+                     int paint, int tint, plat::Rgb colour) {
+  cw = std::min(cw, (x2 - x1 + 1) / 2);
+  ch = std::min(ch, (y2 - y1 + 1) / 2);
+  // How far the shape stands in from the box's side k rows from its top or bottom edge.
+  auto inset = [&](int k) {
+    const double t = static_cast<double>(ch - k) / ch;  // 1 at the edge, towards 0 inside
+    if (cut) return static_cast<int>(cw * t);
+    return cw - static_cast<int>(std::lround(cw * std::sqrt(std::max(0.0, 1 - t * t))));
+  };
+  auto band = [&](int row, int k, int left_bit, int right_bit) {
+    const int l = corners & left_bit ? inset(k) : 0, r = corners & right_bit ? inset(k) : 0;
+    if (x1 + l <= x2 - r) PaintPatternRect(x1 + l, row, x2 - r + 1, row + 1, paint, tint, colour);
+  };
+  const bool top = corners & 3, bottom = corners & 12;
+  int from = y1, to = y2;
+  if (cw > 0 && ch > 0) {
+    if (top)
+      for (int k = 0; k < ch; ++k) band(y1 + k, k, 1, 2);
+    if (bottom)
+      for (int k = 0; k < ch; ++k) band(y2 - k, k, 4, 8);
+    if (top) from += ch;
+    if (bottom) to -= ch;
+  }
+  if (from <= to) PaintPatternRect(x1, from, x2 + 1, to + 1, paint, tint, colour);
+}
+
 }  // namespace
 
 void BuildLineTables() {
   Job& j = J();
   for (int c = 0; c < kThickCodes; ++c)
     j.thick_m[c] = std::max(1, static_cast<int>(j.set.line_thick_mm[c] * j.dots_per_mm_x));
-  for (int c = 1; c <= kDeviceThickCodes; ++c)
+  for (int c = 1; c <= kDeviceThickCodes; ++c) {
     j.thick_d[c] = std::max(1, c * j.res_x / 400);
+    Log(6, "wLineThick2[%d]=[%d]", c - 1, j.thick_d[c]);
+  }
 }
 
 plat::Rgb PaletteColour(int32_t key, plat::Rgb fallback) {
@@ -311,17 +345,32 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   if (style < 0 || style > 5) style = 0;
-  PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint, fill_colour);
-  if (frame == 0) return;
+  const bool square = corners == 0 || corner_w <= 0 || corner_h <= 0;
   int w = Width(thick < 1 ? 1 : thick, table);
-  if (corners == 0 || corner_w <= 0 || corner_h <= 0) {
-    // Clockwise, the dash phase carried from edge to edge: one rhythm around the box.
+  // Cut corners are measured from the line's middle with NewLineDraw.
+  const int o = j.set.new_line_draw ? (w - 1) / 2 : 0;
+  const int cw = static_cast<int>((corner_w + o) * 1.4142135623730951);
+  const int ch = static_cast<int>((corner_h + o) * 1.4142135623730951);
+  if (square)
+    PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint, fill_colour);
+  else if (paint > 0)
+    PaintCornerFill(x1, y1, x2, y2, corners, cut ? cw : corner_w, cut ? ch : corner_h, cut != 0,
+                    paint, tint, fill_colour);
+  if (frame == 0) return;
+  if (square) {
+    // Clockwise, the dash phase carried from edge to edge: one rhythm around the box. With
+    // NewLineDraw the edges are centred on the box's lines and reach half their thickness
+    // past them, so the outer corners are whole.
+    const int lo = j.set.new_line_draw ? (w - 1) / 2 : 0, hi = j.set.new_line_draw ? w / 2 : 0;
     int period = 0;
     Runs(style, 1, 0, &period);
-    int run = Straight(x1, y1, x2, y1, style, w, false, frame_colour);
-    run += Straight(x2, y1, x2, y2, style, w, true, frame_colour, period ? run % period : 0);
-    run += Straight(x1, y2, x2, y2, style, w, true, frame_colour, period ? run % period : 0, true);
-    Straight(x1, y1, x1, y2, style, w, false, frame_colour, period ? run % period : 0, true);
+    int run = Straight(x1 - lo, y1, x2 + hi, y1, style, w, false, frame_colour);
+    run += Straight(x2, y1 - lo, x2, y2 + hi, style, w, true, frame_colour,
+                    period ? run % period : 0);
+    run += Straight(x1 - lo, y2, x2 + hi, y2, style, w, true, frame_colour,
+                    period ? run % period : 0, true);
+    Straight(x1, y1 - lo, x1, y2 + hi, style, w, false, frame_colour, period ? run % period : 0,
+             true);
     return;
   }
   j.dc->SelectPen({PenFor(style), w, frame_colour});
@@ -331,10 +380,7 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
     return;
   }
   // Cut corners: an octagon whose corners in the mask are cut along each edge by the corner
-  // size times the square root of 2 (with NewLineDraw, measured from the line's middle).
-  const int o = j.set.new_line_draw ? (w - 1) / 2 : 0;
-  const int cw = static_cast<int>((corner_w + o) * 1.4142135623730951);
-  const int ch = static_cast<int>((corner_h + o) * 1.4142135623730951);
+  // size times the square root of 2.
   std::vector<int> pts;
   auto pt = [&](int x, int y) { pts.push_back(x), pts.push_back(y); };
   if (corners & 1) pt(x1, y1 + ch), pt(x1 + cw, y1); else pt(x1, y1);

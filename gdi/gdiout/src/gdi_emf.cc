@@ -45,8 +45,10 @@ constexpr int kStyledLineResolution = 400;
 constexpr size_t kHeaderTextMax = 255;
 constexpr uint32_t kPenHandle = 1, kBrushHandle = 2, kFontHandle = 3;
 constexpr uint32_t kRopSrcCopy = 0xCC0020, kRopSrcAnd = 0x8800C6;
-// "SQZ Image Print" and its two closing zeros.
-const std::u16string kDescription = std::u16string(u"SQZ Image Print") + u'\0' + u'\0';
+// The system's description text, whose last four characters are a backslash, a zero, a
+// backslash and a zero (not zeros), then the two zeros that close the application name and the
+// (empty) picture name of an EMF description.
+const std::u16string kDescription = std::u16string(u"SQZ Image Print\\0\\0") + u'\0' + u'\0';
 
 std::u16string Utf8ToUtf16(const std::string& s) {
   std::u16string out;

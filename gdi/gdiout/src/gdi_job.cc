@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "abi/status.h"
 #include "engine/engine.h"
@@ -58,6 +59,8 @@ void DeviceError(const std::string& detail) {
   char text[600];
   snprintf(text, sizeof text, fmt.empty() ? "%s (%s)" : fmt.c_str(), j.set.device.c_str(), code);
   engine::ReportError(nullptr, text, " gdiout.DLL ", 0);
+  if (j.set.error_disp != 0)
+    engine::ReportSpoolWriteError(static_cast<int>(plat::LastError()), "Paxmere for Report");
   Log(1, "CreateDC(%s) Error: %s\r\n", j.set.device.c_str(), detail.c_str());
   engine::SetErrStatus(paxabi::kSpoolWrite, "(CreateDC)");
   j.device_failed = true;
@@ -82,9 +85,14 @@ void PaperPixels(int res_x, int res_y, int* width, int* height) {
   *height = static_cast<int>(std::floor(h / 25.4 * res_y + 0.5));
 }
 
-bool StartDocument() {
+// `who` names the step in the log: "<STD_Init>" for the job's or page's document, "<Page_OutX>"
+// for one started again after SpoolPageMax ended the last.
+bool StartDocument(const char* who = "<STD_Init>") {
   Job& j = J();
   std::string error;
+  // No spool data type outside the Windows 95 family, and no output file: both are null.
+  Log(5, "%s StartDoc %s lpszDocName=[%s], lpszDatatype=[(null)], lpszOutput=[(null)]\r\n", who,
+      std::string_view(who) == "<STD_Init>" ? "..." : "", DocName().c_str());
   // The document's pages are the paper at the printer's resolution: the magnification ratios
   // (a reduction's scale) shrink the drawing, never the paper.
   int w = 0, h = 0;
@@ -104,7 +112,7 @@ bool StartDocument() {
   j.doc_pages = 0;
   j.page_failed = false;
   Log(6, "hPrintDC=[%s], DocName=[%s] <-- STARTDOC", j.set.device.c_str(), DocName().c_str());
-  if (engine::State().pause) Log(5, "<STD_Init> [SetJob] nJobID=[%d]", id);
+  if (engine::State().pause) Log(5, "%s [SetJob] nJobID=[%d]", who, id);
   engine::CallJobStartCallback(static_cast<uint32_t>(id));
   return true;
 }
@@ -134,10 +142,7 @@ Job& J() {
 int OutputKind() { return J().set.output; }
 int PrintedPages() { return J().printed_pages; }
 
-bool RestartDocument() {
-  Log(5, "<Page_OutX> StartDoc\r\n");
-  return J().printer && StartDocument();
-}
+bool RestartDocument() { return J().printer && StartDocument("<Page_OutX>"); }
 
 namespace {
 // The printing-in-progress window goes with the dialog flag.
@@ -183,6 +188,12 @@ void STD_Init() {
   if (own > 0) {
     j.bitmap_pages = false;
     j.res_x = j.res_y = own;
+    // MagnifyRatio scales these roads' resolution as it scales a printer's: the drawing
+    // shrinks (a dot printer's page, an image page, a metafile's drawing). Not the viewer's.
+    if (!ViewerScreen()) {
+      j.res_x = own * j.set.magnify_x / 100;
+      j.res_y = own * j.set.magnify_y / 100;
+    }
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
     ComputePageSize();
     j.init_done = true;
@@ -294,6 +305,7 @@ void STD_End() {
   if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
   // A printer used page by page is closed with the page's document.
   if (j.set.spool_mode == 0 && !j.doc_open) j.printer.reset();
+  Log(5, "<STD_End> End ...\r\n");
 }
 
 namespace {
@@ -326,6 +338,9 @@ bool EndJobDocument() {
 }  // namespace
 
 void ImagePrintSpoolEnd() {
+  // The printer's context stands as 1 while a printer is open (there is no handle to show).
+  Log(7, "<ImagePrintSpoolEnd> fSpool=[%d], hPrintDC=[%x]\r\n", J().set.spool_mode,
+      J().printer ? 1u : 0u);
   if (EndJobDocument() && FaxHooks().print_ended) FaxHooks().print_ended();
 }
 

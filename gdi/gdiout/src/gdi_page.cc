@@ -19,6 +19,7 @@
 #include "engine/field_output.h"
 #include "engine/paint_field.h"
 #include "engine/pictures.h"
+#include "engine/report_error.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
@@ -30,6 +31,7 @@
 #include "gdi_state.h"
 #include "gdi_viewer.h"
 #include "gdipreview/preview.h"
+#include "platform/lasterror.h"
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
 #include "writercommon/tiff_bmp.h"
@@ -341,11 +343,12 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     DotObjects kind = DotObjects::kAll;
   };
   const Step steps[] = {
-      // The paper form behind everything on the screen; painted field areas under all else.
+      // Painted field areas first; the paper form on the screen over them (its rules show
+      // through a paint), then everything else.
+      {"<PaintField>\r\n", engine::PaintField},
       {"<DrawFormBackground>\r\n", [] {
          if (J().set.output == kOutputScreen && J().set.disp_back_bmp) DrawFormBackground();
        }},
-      {"<PaintField>\r\n", engine::PaintField},
       {"<D_Bitmap>\r\n", [] {
          if (J().set.new_paint_draw != 0) Form_Write_Box();
          engine::D_Bitmap();
@@ -380,10 +383,21 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
 
 }  // namespace
 
+// The page's first log line. Pages are drawn in the direct mode (0) here: the preview's
+// drawing threads draw off-screen surfaces through DrawScreenPage too. A drawn screen page is
+// shown (no-display 0) and has passed its first-part state (1); the before-field bitmap is
+// the preview's, not a handle of ours (0).
+static void LogPageOut(int output_state) {
+  Log(7,
+      "<Page_Out> iP_Cnt=[%d], fNoDisplay=[%d], swPageOutputState=[%d], hBmpBeforeFld=[%x], "
+      "Mode=[%d]\r\n",
+      engine::StackPosition(), 0, output_state, 0, 0);
+}
+
 bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
                     const std::function<void()>& before_fields) {
   Job& j = J();
-  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  LogPageOut(1);
   j.dc = dc;
   bool whole = dc && DrawSteps(stop, Steps::kWhole, before_fields);
   j.dc = nullptr;
@@ -468,7 +482,7 @@ void BitmapPageOut() {
 
 void PageOut() {
   Job& j = J();
-  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  LogPageOut(0);
   if (j.bitmap_pages) return BitmapPageOut();
   // A page of the roads without a printer that keeps the form of the page before comes
   // after STD_End without a new STD_Init: it sets the road up again rather than being lost.
@@ -510,6 +524,12 @@ void PageOut() {
     if (!j.cancel) {
       j.page_failed = true;
       engine::SetErrStatus(paxabi::kSpoolWrite, "(EndPage)");
+      // [SpoolMode] ErrorDisp: the spool-error box, once a process.
+      static bool shown = false;
+      if (j.set.error_disp != 0 && !shown) {
+        shown = true;
+        engine::ReportSpoolWriteError(static_cast<int>(plat::LastError()), "Paxmere for Report");
+      }
     }
     j.dc = nullptr;
     return;

@@ -30,10 +30,12 @@ int32_t LeS32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
 int16_t LeS16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
 // Colour pictures are drawn in their colours on the screen and on a colour printer; other
-// outputs take them as 1-bit pictures.
+// outputs take them as 1-bit pictures. A dot printer's page is a 1-bit bitmap whatever
+// OutputColor says, and its emphasis layer takes 1-bit pictures only.
 bool ColourOutput() {
   const Settings& s = J().set;
-  return s.output == kOutputScreen || (s.output == kOutputPrinter && s.output_color);
+  return s.output == kOutputScreen ||
+         (s.output == kOutputPrinter && s.output_color && J().dot_image_mode == 0);
 }
 
 // An uncompressed BMP of 4, 8, 24 or 32 bits as 0x00RRGGBB rows top-down; false for any

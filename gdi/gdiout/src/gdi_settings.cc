@@ -284,11 +284,14 @@ int GetEmulateSettings() {
        EqualNoCase(plat::ProfileString(kIni, "Emulate", "ScreenMagnify", "Remake"), "Draft"));
   // ReflectPreviewColor "False" on a colour printer: the page's palette colours where it has
   // any, else black. Any other word (absent too) prints the preview's colours read above.
+  // A dot printer prints its page bitmap in black whatever OutputColor says.
+  const bool colour_printer =
+      s.output == kOutputPrinter && s.output_color && J().dot_image_mode == 0;
   const bool printer_palette =
-      s.output == kOutputPrinter && s.output_color &&
+      colour_printer &&
       EqualNoCase(plat::ProfileString(kIni, "Emulate", "ReflectPreviewColor"), "False");
   const bool page_palette = engine::ColourRowCount() > 0;
-  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color) || mono_screen ||
+  if (s.output == kOutputFax || (s.output == kOutputPrinter && !colour_printer) || mono_screen ||
       (printer_palette && !page_palette))
     s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =
         s.field_lock_color = plat::kBlack;

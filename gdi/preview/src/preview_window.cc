@@ -404,7 +404,8 @@ Settings ReadSettings() {
   // EnablePrintBTN 0 leaves out the print button as UsePrintBTN 0 does.
   s.print_button = gdi::PrintButtonEnabled() &&
                    plat::GetProfileInt("QZREPORT.INI", "Emulate", "UsePrintBTN", 1) != 0;
-  s.new_print = Flag("UseNewPrint", false);
+  // A key of the new preview: without UseNewPreview it is not read.
+  s.new_print = Flag("UseNewPreview", false) && Flag("UseNewPrint", false);
   s.multi_thread = Flag("UseMultiThread", false);
   s.base_res = plat::GetProfileInt("QZREPORT.INI", "Emulate", "PreviewResol", 100);
   if (s.base_res < 10) s.base_res = 100;

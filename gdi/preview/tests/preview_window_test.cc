@@ -490,6 +490,42 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   for (int p : {1, 15, 20}) EXPECT_NE(text.out.find(PageText(p)), std::string::npos) << p;
 }
 
+// Printing the selected pages asks for them with the check boxes of the page selection, or,
+// with UseNewPrint (a key of the new preview, read only with UseNewPreview), as a typed page
+// list. Cancelling either goes back to the preview.
+TEST_F(PreviewWindowTest, SelectedPagesDialogFollowsUseNewPrint) {
+  const std::string kSelect = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE9\x81\xB8"
+                              "\xE6\x8A\x9E";  // ページ選択
+  const std::string kList = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAE"
+                            "\xE6\x8C\x87\xE5\xAE\x9A";  // ページの指定
+  struct Case {
+    const char* ini;
+    bool list;
+  } const cases[] = {{"UseNewPrint=True\n", false},
+                     {"UseNewPreview=True\nUseNewPrint=True\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    StartJob(c.ini);
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, kPages)) << Title();
+    ASSERT_NO_FATAL_FAILURE(Press(9));
+    std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
+    ASSERT_FALSE(range.empty()) << "no print-range dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(range, {"shift+Tab", "Down", "Tab", "Return"}));
+    std::string asked = WaitVisible(c.list ? kList : kSelect);
+    ASSERT_FALSE(asked.empty()) << (c.list ? "no page-list dialog" : "no page-selection dialog");
+    EXPECT_TRUE(Visible(c.list ? kSelect : kList).empty()) << "the other dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(asked, {"Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return Visible(c.list ? kList : kSelect).empty(); }))
+        << "the dialog stayed";
+    ASSERT_EQ(Visible("Paxmere Report"), window_) << "cancel closed the preview";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+}
+
 // The mouse: a drag on the canvas moves the page with the pointer; with DumpCood the pointer's
 // place relative to the canvas is in the caption; holding the next button pages on by itself
 // until the last page.
@@ -855,7 +891,7 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
         KyEndPage(h);
         return true;
       },
-      1, "UseNewPrint=True\n");
+      1, "UseNewPreview=True\nUseNewPrint=True\n");
   window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
@@ -1007,11 +1043,23 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
 // ".BMP"): a monochrome picture, each of its dots a hundredth of an inch whatever its head
 // states (here 200 dpi: it once came out at half size), so at 100 dpi 256 x 128 dots of the
 // screen, in [Emulate] BackBmpColor, here red; a colour picture (here all red) is not drawn
-// at all. The screenshot is taken in colour; red counts every dot that is.
+// at all. The screenshot is taken in colour; red counts every dot that is. The paper form
+// lies over the painted fields (a painted cell inside the picture leaves it all red but for
+// the cell's rules and its text), under everything else.
 TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
-  home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
-                          "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
-                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  const std::string field =
+      "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
+      "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  auto rule = [](int x1, int y1, int x2, int y2) {
+    return "Line 0 1 0 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+           std::to_string(x2) + " " + std::to_string(y2) + " 0 \"1\" 0 0\n";
+  };
+  // The cell 500 x 200 units (125 x 50 dots) inside the picture's 1024 x 512.
+  const std::string cell_form =
+      rule(400, 200, 900, 200) + rule(400, 400, 900, 400) + rule(400, 200, 400, 400) +
+      rule(900, 200, 900, 400) +
+      "Field 2 cell 0 10 1 1 1 1 850 0 450 250 105 0 0 0 0 0 0 0 0 0 0 0 "
+      "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
   std::string mono = paxtest::BlackBmp(256, 128);
   for (int at : {38, 42}) {  // 7874 pixels a metre: 200 dpi
     mono[at] = static_cast<char>(7874 & 0xFF);
@@ -1022,19 +1070,25 @@ TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
   struct Case {
     const char* name;
     std::string picture;
+    bool painted_cell;
     long red_min, red_max;
   } const cases[] = {
-      {"mono", mono, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
-      {"colour", colour, 0, 0},
+      {"mono", mono, false, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
+      {"colour", colour, false, 0, 0},
+      {"over a painted cell", mono, true, 256 * 128 * 95 / 100, 256 * 128 * 11 / 10},
   };
   std::string form = home.Path("BG.FRM");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n" + (c.painted_cell ? cell_form : "") +
+                                field);
     home.WriteFile("BG.BMP", c.picture);
     StartJobOf([&](int h) {
       return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             (!c.painted_cell || (KysOut(h, "cell", "AB") == 0 &&
+                                  KyComout(h, "/{ATTR cell,Paint=(3,0,2)}/") == 0)) &&
              KyEndPage(h) == 0;
-    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\nPaintDraw=TRUE\n");
     window_ = WaitVisible("Paxmere Report");
     ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
                                   << paxtest::ReadAll(job_ + "/result.txt");
