@@ -259,6 +259,8 @@ void PmSetClientInfo(const char* computer, const char* user) {
   Cut(&S().user, 255);
 }
 
+const std::string& PmClientComputer() { return S().computer; }
+
 void PmSetOutputPrinter(const char* printer, int look_ahead) {
   S().out_printer = printer ? printer : "";
   Cut(&S().out_printer, 255);

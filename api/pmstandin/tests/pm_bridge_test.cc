@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
+#include "platform/process.h"
 #include "pm_fixture.h"
+#include "printapi/pm_calls.h"
 
 namespace apitest {
 
@@ -145,6 +148,41 @@ TEST_F(PmTest, DirectOutputJobTellsThePrintServer) {
   EXPECT_EQ(seen.substr(0, 4), "3465");
   EXPECT_NE(paxtest::ReadAll(home.Path("prn1.prn")).find("PAGE1"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
+}
+
+// A job printed past the print manager is reported to it under the computer name the
+// application gave (KySetComputerName), else under this computer's.
+TEST_F(PmTest, NoSpoolReportCarriesTheClientsComputerName) {
+  const struct {
+    const char* given;
+    std::string reported;
+  } cases[] = {{"CLIENT1", "CLIENT1"}, {nullptr, plat::ComputerName()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "none");
+    home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nNoSpoolReport=true\nServerName=PMSERVER\n"
+                                  "InstallDir=" + pm_dir_ + "\n");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=PDF\nOutput=Printer\nPrinter=Other\n[PrintManage]\nSpoolMethod=1\n");
+    home.WriteIni("WIN.INI", "[Devices]\nOther=zev," + home.Path("other.prn") + "\n");
+    const std::string log = pm_dir_ + "/Documents/NOSPOOL.TXT";
+    unlink(log.c_str());
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    if (c.given) {
+      ASSERT_EQ(KySetComputerName(h, c.given), 0);
+    }
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    ASSERT_EQ(KyQuit(h), 0);
+    std::istringstream in(paxtest::ReadAll(log));
+    std::string server, job, computer, printer;
+    in >> server >> job >> computer >> printer;
+    EXPECT_EQ(server, "PMSERVER");
+    EXPECT_GT(atoi(job.c_str()), 0);
+    EXPECT_EQ(computer, c.reported);
+    EXPECT_EQ(printer, "Other");
+  }
 }
 
 TEST_F(PmTest, SpoolerNoStoresNothing) {
