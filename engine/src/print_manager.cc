@@ -320,7 +320,7 @@ void PmPaperChangeQuery(int) {
     std::string paper(Tables().page.PaperName,
                       strnlen(Tables().page.PaperName, sizeof Tables().page.PaperName));
     init();
-    query(server.c_str(), paper.c_str(), "");
+    query(server.c_str(), paper.c_str(), PmPrinterName().c_str());
     quit();
   }
   FreePmClient(&c);

@@ -185,6 +185,28 @@ TEST_F(PmTest, NoSpoolReportCarriesTheClientsComputerName) {
   }
 }
 
+// Without print-manager spooling, every form read asks the print manager about the paper for
+// the printer the job prints on.
+TEST_F(PmTest, PaperChangeQueryNamesTheJobsPrinter) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=No\nPaperChangeMsg=True\n"
+                                "NoSpoolReport=TRUE\nServerName=PMSERVER\nInstallDir=" +
+                                    pm_dir_ + "\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\nOutput=Printer\nPrinter=Other\n[PrintManage]\n"
+                "SpoolMethod=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nOther=zev," + home.Path("other.prn") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  std::string queries = paxtest::ReadAll(pm_dir_ + "/Documents/PAPER.TXT");
+  ASSERT_EQ(std::count(queries.begin(), queries.end(), '\n'), 1) << queries;
+  EXPECT_EQ(queries.rfind("PMSERVER|", 0), 0u) << queries;
+  EXPECT_EQ(queries.substr(queries.rfind('|')), "|Other\n");
+}
+
 TEST_F(PmTest, SpoolerNoStoresNothing) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=2\n");
   home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=No\nInstallDir=" + pm_dir_ + "\n");
