@@ -900,10 +900,8 @@ void PmEndJobDocument() {
     s.file = -1;
   }
   FreePmDocStore(&s.dade);
-  if (!s.varnby_target.empty()) {
-    s.out_printer.clear();
-    s.varnby_target.clear();
-  }
+  // The Varnby target stays for the next documents of the session, until another LQTP.
+  if (!s.varnby_target.empty()) s.out_printer.clear();
   if (s.out_printer.empty()) s.direct = false;
   s.hold = false;
   s.pages = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "pm_fixture.h"
+#include "printapi/job_calls.h"
 #include "printapi/pm_calls.h"
 
 namespace apitest {
@@ -56,6 +57,29 @@ TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   EXPECT_EQ(rec.Text(855, 256), "LPT1:");
   EXPECT_EQ(rec.Text(1111, 256), "GRP");
   EXPECT_EQ(rec.U16(4), 3);
+}
+
+// In Varnby mode the target of "/{LQTP" takes every document of the session, not only the
+// first: each job end moves its document to it.
+TEST_F(PmTest, VarnbyTargetTakesEveryDocument) {
+  Settings("Varnby=True\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("out.prn").c_str()), 0);
+  ASSERT_EQ(KyComout(h, "/{LQTP VPRN}/"), 0);
+  for (const char* page : {"PAGE1", "PAGE2"}) {
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", page), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyEndDoc(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  for (int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    Rec rec;
+    ASSERT_TRUE(Record(number, &rec));
+    EXPECT_EQ(rec.Text(855, 256), "VPRN");
+  }
 }
 
 // A move the print manager refuses: MoveErrorMode 0 (or absent) keeps the document, marked
