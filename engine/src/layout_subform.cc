@@ -251,11 +251,10 @@ int ContinueSubForm(const char* name, int mode) {
   LayoutState& L = Layout();
   SubFormRecord* cur = CurrentSubForm();
   if (!cur || !cur->LinkName[0]) return 0;
+  // A link that names no SubForm is no continuation: the Record answers -133 as without a
+  // link, which is what a caller's page break waits for.
   int i = FindSubFormByLink(*cur, L.current_subform - 1);
-  if (i < 0) {
-    SetErrStatus(paxabi::kNoSuchSubForm, "");
-    return 0;
-  }
+  if (i < 0) return 0;
   if (mode < 0) return 1;
   const int o = t.subform.rec[i].OriginNumber;
   cur->Continuation = i + 1;

@@ -321,7 +321,9 @@ void StartDocument() {
   if (SpoolMethod() > 0 || !Build().page_loop.printer_document) return;
   JobState& job = Job();
   if (job.dc_doc_open) return;
-  std::string name = SpoolDocName();
+  // The own printer's document is named by PM_SetDocName only; the settings' default name
+  // is the spooler road's.
+  std::string name = PmDocName().empty() ? "QZReport" : PmDocName();
   if (!job.printer_dc) CreatePrinterDC();
   if (!job.printer_dc) return;  // the records that follow fail in the spooler
   if (plat::StartDocPrinter(job.printer_dc, name, "RAW") == 0 ||

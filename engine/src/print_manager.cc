@@ -259,6 +259,8 @@ void PmSetClientInfo(const char* computer, const char* user) {
   Cut(&S().user, 255);
 }
 
+const std::string& PmClientComputer() { return S().computer; }
+
 void PmSetOutputPrinter(const char* printer, int look_ahead) {
   S().out_printer = printer ? printer : "";
   Cut(&S().out_printer, 255);
@@ -318,7 +320,7 @@ void PmPaperChangeQuery(int) {
     std::string paper(Tables().page.PaperName,
                       strnlen(Tables().page.PaperName, sizeof Tables().page.PaperName));
     init();
-    query(server.c_str(), paper.c_str(), "");
+    query(server.c_str(), paper.c_str(), PmPrinterName().c_str());
     quit();
   }
   FreePmClient(&c);
@@ -898,10 +900,8 @@ void PmEndJobDocument() {
     s.file = -1;
   }
   FreePmDocStore(&s.dade);
-  if (!s.varnby_target.empty()) {
-    s.out_printer.clear();
-    s.varnby_target.clear();
-  }
+  // The Varnby target stays for the next documents of the session, until another LQTP.
+  if (!s.varnby_target.empty()) s.out_printer.clear();
   if (s.out_printer.empty()) s.direct = false;
   s.hold = false;
   s.pages = 0;

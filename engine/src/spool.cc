@@ -251,7 +251,8 @@ void PmNoSpoolReport(uint32_t job) {
               "B");
   } else {
     std::string server = Setting("QZRPRMNG.INI", "PrintManage", "ServerName", 255);
-    std::string computer = plat::ComputerName();
+    std::string computer = PmClientComputer();
+    if (computer.empty()) computer = plat::ComputerName();
     init();
     report(server.c_str(), job, computer.c_str(), s.opened_printer.c_str());
     quit();

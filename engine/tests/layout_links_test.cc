@@ -309,5 +309,48 @@ TEST_F(NextForm, AMissingNextFormIsAStatusNotACrash) {
   EXPECT_EQ(pages[0], (std::vector<std::string>{"A1@150,420"}));
 }
 
+
+// A Record without room in a SubForm whose link leads nowhere answers as one without a link:
+// the caller's page break waits for -133, whatever the link names. Mode -1 only asks.
+TEST_F(NextForm, ARecordWithoutRoomAndNoContinuationAnswersNoRoom) {
+  struct Case {
+    const char* link;
+    int mode;
+    std::vector<int> statuses;  // the fourth Record of pitch 100 in a SubForm 300 high
+  } cases[] = {
+      {"", 0, {0, 0, 0, -133}},
+      {"NOWHERE", 0, {0, 0, 0, -133}},
+      {"NOWHERE", -1, {0, 0, 0, -133}},
+      {"BODY2", -1, {0, 0, 0, 0}},  // a continuation exists: nothing placed, nothing switched
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " mode " + std::to_string(c.mode));
+    SubFormSpec body{"BODY", 100, 400, 3000, 700};
+    body.link = c.link;
+    std::string f = PageLine() + SubFormLine(body);
+    f += RecordLine({"DETAIL", 0, 0, 2900, 100});
+    f += FieldLine("ITEM", 10, 150, 420);
+    f += SubFormLine({"BODY2", 100, 800, 3000, 1100});
+    home.WriteIni("FORM.FRM", f);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("FORM.FRM").c_str(), 1), 0);
+    EXPECT_EQ(KySetSubForm(h, "BODY"), 0);
+    std::vector<int> got;
+    for (int n = 0; n < 3; ++n) {
+      got.push_back(KySetRecord(h, "DETAIL", 0));
+      KysOut(h, "ITEM", ("I" + std::to_string(n)).c_str());
+    }
+    got.push_back(KySetRecord(h, "DETAIL", c.mode));
+    EXPECT_EQ(got, c.statuses);
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_GE(KyQuit(h), 0);
+    std::vector<std::vector<std::string>> pages = PlacedFields(ReadAll(home.Path("trace.txt")));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (std::vector<std::string>{"I0@150,420", "I1@150,520", "I2@150,620"}));
+    unlink(home.Path("trace.txt").c_str());
+  }
+}
+
 }  // namespace
 }  // namespace layouttest

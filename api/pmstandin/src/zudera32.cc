@@ -3,7 +3,9 @@
 // group); nothing is printed by the stand-in. A move to the group named by
 // [PrintManage] StandInFailGroup fails (-1), so the failure path can be exercised.
 // The document interface reads the engine's Comout documents and the stand-in's page images;
-// progress notices (KyPmSetSpoolInfo) are appended to SPOOLINFO.TXT in the document folder.
+// progress notices (KyPmSetSpoolInfo) are appended to SPOOLINFO.TXT in the document folder,
+// reports of jobs printed without it (KyPmReqNoSpoolReport) to NOSPOOL.TXT and its paper
+// queries (KyPmQueryPaperChange) to PAPER.TXT.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,10 +33,6 @@ extern "C" {
 PAXMERE_EXPORT int KyPmInit(void) { return 0; }
 PAXMERE_EXPORT int KyPmQuit(void) { return 0; }
 PAXMERE_EXPORT void KyPmForMoveDoc(void) {}
-PAXMERE_EXPORT int KyPmReqNoSpoolReport(const char*, uint32_t, const char*, const char*) {
-  return 0;
-}
-PAXMERE_EXPORT int KyPmQueryPaperChange(const char*, const char*, const char*) { return 0; }
 
 PAXMERE_EXPORT int KyPmMoveDocument(const char*, const PmMoveBlock* move) {
   try {
@@ -116,6 +114,29 @@ void AppendLine(const char* file, const std::string& line) {
 }  // namespace
 
 extern "C" {
+
+PAXMERE_EXPORT int KyPmReqNoSpoolReport(const char* server, uint32_t job, const char* computer,
+                                        const char* printer) {
+  try {
+    auto text = [](const char* t) { return std::string(t ? t : ""); };
+    AppendLine("NOSPOOL.TXT", text(server) + " " + std::to_string(job) + " " + text(computer) +
+                                  " " + text(printer) + "\n");
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+PAXMERE_EXPORT int KyPmQueryPaperChange(const char* server, const char* paper,
+                                        const char* printer) {
+  try {
+    auto text = [](const char* t) { return std::string(t ? t : ""); };
+    AppendLine("PAPER.TXT", text(server) + "|" + text(paper) + "|" + text(printer) + "\n");
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
 
 PAXMERE_EXPORT int KyPmSetSpoolInfo(const char* host, int kind, int index, int value) {
   try {

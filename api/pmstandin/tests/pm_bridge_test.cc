@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
+#include "platform/process.h"
 #include "pm_fixture.h"
+#include "printapi/job_calls.h"
+#include "printapi/pm_calls.h"
 
 namespace apitest {
 
@@ -53,6 +57,29 @@ TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   EXPECT_EQ(rec.Text(855, 256), "LPT1:");
   EXPECT_EQ(rec.Text(1111, 256), "GRP");
   EXPECT_EQ(rec.U16(4), 3);
+}
+
+// In Varnby mode the target of "/{LQTP" takes every document of the session, not only the
+// first: each job end moves its document to it.
+TEST_F(PmTest, VarnbyTargetTakesEveryDocument) {
+  Settings("Varnby=True\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("out.prn").c_str()), 0);
+  ASSERT_EQ(KyComout(h, "/{LQTP VPRN}/"), 0);
+  for (const char* page : {"PAGE1", "PAGE2"}) {
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", page), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyEndDoc(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  for (int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    Rec rec;
+    ASSERT_TRUE(Record(number, &rec));
+    EXPECT_EQ(rec.Text(855, 256), "VPRN");
+  }
 }
 
 // A move the print manager refuses: MoveErrorMode 0 (or absent) keeps the document, marked
@@ -145,6 +172,63 @@ TEST_F(PmTest, DirectOutputJobTellsThePrintServer) {
   EXPECT_EQ(seen.substr(0, 4), "3465");
   EXPECT_NE(paxtest::ReadAll(home.Path("prn1.prn")).find("PAGE1"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
+}
+
+// A job printed past the print manager is reported to it under the computer name the
+// application gave (KySetComputerName), else under this computer's.
+TEST_F(PmTest, NoSpoolReportCarriesTheClientsComputerName) {
+  const struct {
+    const char* given;
+    std::string reported;
+  } cases[] = {{"CLIENT1", "CLIENT1"}, {nullptr, plat::ComputerName()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "none");
+    home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nNoSpoolReport=true\nServerName=PMSERVER\n"
+                                  "InstallDir=" + pm_dir_ + "\n");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=PDF\nOutput=Printer\nPrinter=Other\n[PrintManage]\nSpoolMethod=1\n");
+    home.WriteIni("WIN.INI", "[Devices]\nOther=zev," + home.Path("other.prn") + "\n");
+    const std::string log = pm_dir_ + "/Documents/NOSPOOL.TXT";
+    unlink(log.c_str());
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    if (c.given) {
+      ASSERT_EQ(KySetComputerName(h, c.given), 0);
+    }
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    ASSERT_EQ(KyQuit(h), 0);
+    std::istringstream in(paxtest::ReadAll(log));
+    std::string server, job, computer, printer;
+    in >> server >> job >> computer >> printer;
+    EXPECT_EQ(server, "PMSERVER");
+    EXPECT_GT(atoi(job.c_str()), 0);
+    EXPECT_EQ(computer, c.reported);
+    EXPECT_EQ(printer, "Other");
+  }
+}
+
+// Without print-manager spooling, every form read asks the print manager about the paper for
+// the printer the job prints on.
+TEST_F(PmTest, PaperChangeQueryNamesTheJobsPrinter) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=No\nPaperChangeMsg=True\n"
+                                "NoSpoolReport=TRUE\nServerName=PMSERVER\nInstallDir=" +
+                                    pm_dir_ + "\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\nOutput=Printer\nPrinter=Other\n[PrintManage]\n"
+                "SpoolMethod=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nOther=zev," + home.Path("other.prn") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  std::string queries = paxtest::ReadAll(pm_dir_ + "/Documents/PAPER.TXT");
+  ASSERT_EQ(std::count(queries.begin(), queries.end(), '\n'), 1) << queries;
+  EXPECT_EQ(queries.rfind("PMSERVER|", 0), 0u) << queries;
+  EXPECT_EQ(queries.substr(queries.rfind('|')), "|Other\n");
 }
 
 TEST_F(PmTest, SpoolerNoStoresNothing) {

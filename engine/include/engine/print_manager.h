@@ -76,6 +76,8 @@ void SetVarnbyTarget(const char* command);
 void PmNotUsePm();
 int PmGetManageNum();
 void PmSetClientInfo(const char* computer, const char* user);
+// The computer name PM_SetClientInfo gave; empty when none.
+const std::string& PmClientComputer();
 void PmSetOutputPrinter(const char* printer, int look_ahead);
 void PmSetOutputVPrinter(const char* group, int group_flag);
 void PmSetDocSaveMode(int mode, int value1, int value2, const char* text);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <cups/cups.h>
+
 #include "job_fixture.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -324,8 +326,11 @@ TEST_F(Spool, OwnPrinterMissingFailsThePage) {
   EXPECT_EQ(End(), -102);
 }
 
-// A private CUPS server with one raw queue whose device is a socket of this test.
-TEST_F(Spool, CupsServerGetsTheJobByteForByte) {
+// A private CUPS server with one raw queue whose device is a socket of this test: the job
+// arrives byte for byte, under the document name when one was given; else the own printer's
+// document (method 0) is "QZReport" and a spooler job (method 1) takes [Printer]
+// DefaultDocName's default.
+TEST_F(Spool, CupsServerGetsTheJobByteForByteUnderItsTitle) {
   PAXTEST_REQUIRE_TOOL("cupsd");
   if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   paxtest::PrivateCupsd cups(home);
@@ -333,13 +338,38 @@ TEST_F(Spool, CupsServerGetsTheJobByteForByte) {
   Listener device;
   std::string err;
   EXPECT_TRUE(cups.AddQueue("paxjob", device.Url(), &err)) << err;
-  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=paxjob\n");
-  Start();
-  EXPECT_EQ(ThreePages(), 0);
-  std::vector<std::string> docs = device.Docs(1);
-
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(docs[0], g_seen.bytes);
+  const struct {
+    int method;
+    const char* doc_name;  // PM_SetDocName's, or none
+    const char* title;
+  } cases[] = {
+      {1, nullptr, "SQZ\xE5\x8D\xB0\xE5\x88\xB7"},
+      {1, "Invoice 7", "Invoice 7"},
+      {0, nullptr, "QZReport"},
+      {0, "Invoice 7", "Invoice 7"},
+  };
+  size_t done = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + (c.doc_name ? c.doc_name : ""));
+    engine::ResetSessionState();
+    Settings("[PrintManage]\nSpoolMethod=" + std::to_string(c.method) +
+             "\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=paxjob\nQZType=paxjob\n");
+    const size_t from = g_seen.bytes.size();  // the writer's bytes of the jobs before
+    Start();
+    engine::PmSetDocName(c.doc_name ? c.doc_name : "");
+    EXPECT_EQ(ThreePages(), 0);
+    std::vector<std::string> docs = device.Docs(++done);
+    ASSERT_EQ(docs.size(), done);
+    EXPECT_TRUE(docs.back() == g_seen.bytes.substr(from));
+    cups_job_t* jobs = nullptr;
+    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "paxjob", 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_GT(n, 0);
+    int last = 0;
+    for (int i = 1; i < n; ++i)
+      if (jobs[i].id > jobs[last].id) last = i;
+    EXPECT_STREQ(jobs[last].title, c.title);
+    cupsFreeJobs(n, jobs);
+  }
 }
 
 }  // namespace
