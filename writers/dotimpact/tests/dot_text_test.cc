@@ -153,11 +153,10 @@ TEST_F(DotText, TwoPartFormPrintsTheFirstPartsFields) {
   }
 }
 
-
 // The same by the other roads into the page: the form set in sequence mode ('S', 0) or field
 // mode ('R'), without calculation (4), more parts than the mask names, masks shorter or longer
-// than the part count, and the form's own text and rule with the mask "01" (the rule beside
-// one of both parts, in its band).
+// than the part count, and the form's own text and a rule masked "01" beside a rule of both
+// parts (the printer's band draws the rules of one row together).
 TEST_F(DotText, MaskedOffFirstPartStaysOffByEveryRoad) {
   const std::string parts =
       "Text 0 1 1 1 1 2400 0 400 1600 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"01\" 0 0 0 0\r\n"
