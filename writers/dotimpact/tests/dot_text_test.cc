@@ -161,7 +161,9 @@ TEST_F(DotText, MaskedOffFirstPartStaysOffByEveryRoad) {
   const std::string parts =
       "Text 0 1 1 1 1 2400 0 400 1600 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"01\" 0 0 0 0\r\n"
       "Line 0 1 0 400 2000 800 2000 0 \"11\" 0 0\r\n"
-      "Line 0 1 0 2800 2000 3200 2000 0 \"01\" 0 0\r\n";
+      "Line 0 1 0 2800 2000 3200 2000 0 \"01\" 0 0\r\n"
+      "Line 0 1 0 3000 2200 3000 3000 0 \"01\" 0 0\r\n"
+      "Line 0 1 0 600 2200 600 2600 0 \"11\" 0 0\r\n";
   struct Row {
     const char* name;
     int mode, parts;
@@ -189,7 +191,7 @@ TEST_F(DotText, MaskedOffFirstPartStaysOffByEveryRoad) {
       for (int y = 0; y < p.height(); ++y)
         for (int x = 0; x < p.width(); ++x) (x < 2600 * dpi / 400 ? shown : masked) += p.Get(x, y);
       EXPECT_EQ(masked, 0);
-      EXPECT_NEAR(shown, 400 * dpi / 400, 3);
+      EXPECT_NEAR(shown, 800 * dpi / 400, 6);
     }
   }
 }
