@@ -271,4 +271,65 @@ TEST_F(Km708aApi, FormOverlayPrintsTheFixedPartsOnce) {
   }
 }
 
+// The verbs the label printer takes no action on leave the label as it was and answer 0; a
+// form of three page parts prints its first part once, without the fields and rules masked
+// off it.
+TEST_F(Km708aApi, IdleVerbsAndTheFirstPagePart) {
+  auto label = [&](const std::string& name, int parts, const std::vector<std::string>& before) {
+    std::string second = FieldLine(2, "G", 0, 10, 1500, 100, 1200, 100, 0);
+    second.replace(second.find("\"1\""), 3, "\"01\"");  // not on the first part
+    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 " + std::to_string(parts) + " \"L\"\n" +
+                                     "Line 1 2 0 240 400 40 400 0 \"011\" 0 0\n"
+                                     "Line 1 2 0 600 900 600 500 0 \"1\" 0 0\n" +
+                                     FieldLine(1, "F", 0, 10, 1500, 100, 1400, 100, 0) + second);
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.before = before;
+    p.values = {{"F", 0, "X"}, {"G", 0, "Y"}};
+    printjob::JobSpec spec = Spec(name, {p});
+    spec.output = home.Path(name + ".prn");
+    const printjob::JobResult r = printjob::RunJob(spec);
+    for (int c : r.commands) EXPECT_EQ(c, 0);
+    for (int s : r.endPage) EXPECT_EQ(s, 0);
+    return paxtest::ReadAll(spec.output);
+  };
+  const std::string plain = label("plain", 1, {});
+  ASSERT_NE(plain.find("X"), std::string::npos);
+  EXPECT_EQ(plain.find("Y"), std::string::npos);
+  EXPECT_EQ(plain.find("\x1b[25.0;2.5;0H"), std::string::npos);
+  EXPECT_NE(plain.find("\x1b[31.2;37.3;0H"), std::string::npos);
+  EXPECT_EQ(Occurrences(plain, kLabelEnd), 1u);
+  EXPECT_EQ(label("three", 3, {}), plain);
+  EXPECT_EQ(label("idle", 1,
+                  {"/{STKD}/", "/{STKM 2}/", "/{XATR FONT,1}/", "/{DEJT}/", "/{DEJT 1}/",
+                   "/{FEED 2}/", "/{FEED 2 10}/"}),
+            plain);
+}
+
+// A continuous form (page size 7) ends its label by moving to line 33 and sends no label end;
+// the form's texts print whatever TextPrint says; a form field named with an asterisk prints.
+TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
+  const std::string text = "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"TXT\" \"1\" 0 0 0 0\n";
+  auto label = [&](const std::string& name, int size, const std::string& ini) {
+    home.WriteIni(name + ".FRM", "Page " + std::to_string(size) + " 0 0 0 0 0 1 1 \"L\"\n" + text +
+                                     FieldLine(1, "*F", 0, 10, 1500, 100, 1400, 100, 0));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"*F", 0, "X"}};
+    printjob::JobSpec spec = Spec(name, {p}, ini);
+    spec.output = home.Path(name + ".prn");
+    const printjob::JobResult r = printjob::RunJob(spec);
+    for (int s : r.endPage) EXPECT_EQ(s, 0);
+    return paxtest::ReadAll(spec.output);
+  };
+  const std::string cut = label("cut", 2, "[DotPrinter]\nTextPrint=0\n");
+  EXPECT_NE(cut.find("TXT"), std::string::npos);
+  EXPECT_NE(cut.find("X"), std::string::npos);
+  EXPECT_EQ(Occurrences(cut, kLabelEnd), 1u);
+  const std::string fanfold = label("fanfold", 7, "");
+  EXPECT_NE(fanfold.find("TXT"), std::string::npos);
+  EXPECT_EQ(Occurrences(fanfold, kLabelEnd), 0u);
+  EXPECT_NE(fanfold.find("\x1b[33;0;1H"), std::string::npos) << ::testing::PrintToString(fanfold);
+}
+
 }  // namespace

@@ -414,7 +414,9 @@ int FieldLineLPCtrl(int field, int unit) {
     PrintItem& it = L.items[k];
     if (it.y > top) break;
     if (it.y != top || (it.data_style != 4 && it.data_style != 5)) continue;
-    DrawRuleIntoBand(b, it, top);
+    // A rule off this page part (or switched off) leaves no ink in its neighbours' band.
+    const engine::FieldRecord* f = RuleField(it);
+    if (k == unit || (f && RecordPrints(*f))) DrawRuleIntoBand(b, it, top);
     it.data_style = 99;
   }
   const int high = b.high;

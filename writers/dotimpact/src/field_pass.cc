@@ -311,6 +311,11 @@ void D_FieldSub(int field, int slot, int repeat, int item) {
   if (auto fn = DotWriter().D_FieldSubXXXX) fn(field, slot, repeat, item);
 }
 
+bool RecordPrints(const FieldRecord& r) {
+  if (r.CopiedAway || !r.Printable || (r.Flg & 1)) return false;
+  return engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri);
+}
+
 void D_Field() {
   engine::EngineTables& t = Tables();
   engine::EngineState& st = engine::State();
@@ -337,11 +342,9 @@ void D_Field() {
     L.current_band = it.band;
     const int f = it.number - 1;
     if (f < 0 || f >= t.field.count) continue;
-    const FieldRecord& r = t.field.rec[f];
     const int slot = t.field_slot_start[f];
-    if (slot < 0 || slot >= in_use) continue;
-    if (r.CopiedAway || !r.Printable || (r.Flg & 1) || !st.pFieldBuff[slot]->str[0]) continue;
-    if (!engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
+    if (slot < 0 || slot >= in_use || !st.pFieldBuff[slot]->str[0]) continue;
+    if (!RecordPrints(t.field.rec[f])) continue;
     D_FieldSub(f, slot, 0, i);
   }
   if (DotWriter().FieldAttrReset) DotWriter().FieldAttrReset();

@@ -93,6 +93,7 @@ class DotGraphics : public paxtest::HomeTest {
     engine::FieldRecord f{};
     f.DataStyle = style, f.ZenFont = kind, f.Bold = width, f.Italic = border, f.Shadow = fill;
     f.OutLine = grey, f.EndPos = x_end, f.Size = y_end;
+    f.Printable = 1;
     return AddField(f);
   }
   static dotimpact::PrintItem Item(int field, int style, int x, int right, int y, int direction,

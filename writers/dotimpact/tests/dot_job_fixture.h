@@ -71,6 +71,7 @@ class DotJob : public paxtest::HomeTest {
     page.form = home.Path("TEXT.FRM");
     for (size_t i = 0; i < fields.size(); ++i) page.values.push_back({fields[i].name, 0, data[i]});
     page.before = before_;
+    spec.formMode = form_mode_;
     spec.pages.push_back(page);
     const printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
@@ -91,6 +92,7 @@ class DotJob : public paxtest::HomeTest {
   }
   std::vector<std::string> before_;  // command texts before the page's fields
   int page_parts_ = 1;               // the form's page-part count
+  int form_mode_ = 1;                // KySetForm's mode
 };
 
 }  // namespace dotjob

@@ -153,5 +153,48 @@ TEST_F(DotText, TwoPartFormPrintsTheFirstPartsFields) {
   }
 }
 
+// The same by the other roads into the page: the form set in sequence mode ('S', 0) or field
+// mode ('R'), without calculation (4), more parts than the mask names, masks shorter or longer
+// than the part count, and the form's own text and a rule masked "01" beside a rule of both
+// parts (the printer's band draws the rules of one row together).
+TEST_F(DotText, MaskedOffFirstPartStaysOffByEveryRoad) {
+  const std::string parts =
+      "Text 0 1 1 1 1 2400 0 400 1600 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"01\" 0 0 0 0\r\n"
+      "Line 0 1 0 400 2000 800 2000 0 \"11\" 0 0\r\n"
+      "Line 0 1 0 2800 2000 3200 2000 0 \"01\" 0 0\r\n"
+      "Line 0 1 0 3000 2200 3000 3000 0 \"01\" 0 0\r\n"
+      "Line 0 1 0 600 2200 600 2600 0 \"11\" 0 0\r\n";
+  struct Row {
+    const char* name;
+    int mode, parts;
+    const char* mask;
+  } rows[] = {
+      {"sequence mode", 'S', 2, "01"},    {"field mode", 'R', 2, "01"},
+      {"mode 0", 0, 2, "01"},             {"no calculation", 4, 2, "01"},
+      {"three parts", 1, 3, "011"},       {"short mask", 1, 3, "0"},
+      {"long mask", 1, 2, "0111111111111111111111111111111111111"},
+  };
+  for (const char* kind : {"ESCP", "PR201"}) {
+    const int dpi = std::string(kind) == "ESCP" ? 180 : 160;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(kind) + " " + row.name);
+      page_parts_ = row.parts, form_mode_ = row.mode;
+      FieldSpec both{"BOTH"}, second{"SECOND"};
+      second.mask = row.mask, second.y = 1200;
+      const Printed run = Print(kind, {both, second}, {"B", "S"}, "LinePrint=1\n", parts);
+      ASSERT_EQ(run.decoded.pages.size(), 1u);
+      const pdl::Page& p = run.decoded.pages[0];
+      std::string codes;
+      for (const pdl::Cell& c : p.cells) codes += c.code.substr(c.code.size() - 1);
+      EXPECT_EQ(codes, "B");
+      int masked = 0, shown = 0;
+      for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) (x < 2600 * dpi / 400 ? shown : masked) += p.Get(x, y);
+      EXPECT_EQ(masked, 0);
+      EXPECT_NEAR(shown, 800 * dpi / 400, 6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dottext
