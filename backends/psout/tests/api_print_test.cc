@@ -228,14 +228,19 @@ TEST_F(PsoutApi, ColourFormHasThePaletteColours) {
 TEST_F(PsoutApi, UserDefinedCharactersTakeTheTextColour) {
   PAXTEST_REQUIRE_TOOL("gs");
   home.WriteIni("GAIJI.MAP", "1\nENTRY 99 81A1 81A1 F040 IPAGothic\n");
-  for (const char* mode : {"Bitmap", "Outline"}) {
+  for (const char* mode : {"GaijiMode=Bitmap", "GaijiMode=Outline",
+                           "GaijiMode=Bitmap\nBitmapEncode=G3-2D"}) {
     SCOPED_TRACE(mode);
     Job job = Run("POSTSCRIPT", true, {kColourForm},
-                  "GaijiMode=" + std::string(mode) + "\n[GaijiFontName]\nFontExchange=" +
+                  std::string(mode) + "\n[GaijiFontName]\nFontExchange=" +
                       home.Path("GAIJI.MAP") + "\n",
                   "\xF0\x40\xF0\x40\xF0\x40\xF0\x40");
     ASSERT_EQ(job.docs.size(), 1u);
-    home.WriteFile("gaiji.ps", PostScript(job.docs[0]));
+    const std::string ps = PostScript(job.docs[0]);
+    if (std::string(mode).find("G3-2D") != std::string::npos) {
+      EXPECT_NE(ps.find("/K 1\r\n/Columns 64\r\n>> /CCITTFaxDecode filter"), std::string::npos);
+    }
+    home.WriteFile("gaiji.ps", ps);
     paxtest::ToolResult png = paxtest::RunTool(
         {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100",
          "-sOutputFile=" + home.Path("gaiji.png"), home.Path("gaiji.ps")});
