@@ -399,6 +399,14 @@ TEST_F(CsvApi, CopiesAndPaperSize) {
        {{"IN", "in"}, {"RIGHT", "right"}, {"BELOW", "below"}},
        {"in"},
        {"right", "below"}},
+      // Without measures: fanfold paper of 381 mm (6000 dots) by 11 inches.
+      {"ContinuousWithoutMeasures",
+       "Page 7 0 0 0 0 0 1 1 \"c\" \"c\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"\" -1 0\n" +
+           field(1, "IN", 5700, 4300) + field(2, "RIGHT", 6100, 520) +
+           field(3, "BELOW", 250, 4450),
+       {{"IN", "in"}, {"RIGHT", "right"}, {"BELOW", "below"}},
+       {"in"},
+       {"right", "below"}},
   };
   for (const Case& c : cases)
     for (bool check : {true, false}) {

@@ -401,5 +401,38 @@ TEST_F(ApiPrintTest, DocumentNameIsTheTitle) {
   }
 }
 
+// Continuous paper (paper 7) is as wide as the form's free-size width and as long as its
+// length; a form that gives neither prints on 381 mm by 11 inches, as the printer back-ends
+// do, rather than on a page of no size: pdfinfo reads the page size, and the field's text
+// stands on the page.
+TEST_F(ApiPrintTest, FreeSizePaperMeasures) {
+  const struct {
+    const char* page;
+    const char* size;
+  } cases[] = {
+      {"Page 7 0 0 1 0 0 1 1 \"t\" \"\" 0 0 66 \"\" 0 0 0 0 2100", "595 x 792 pts"},
+      {"Page 7 1 0 1 0 0 1 1 \"t\" \"\" 0 0 33 \"\" 0 0 0 0 2100", "595 x 396 pts"},
+      {"Page 7 0 0 1 0 0 1 1 \"t\"", "1080 x 792 pts"},
+      {"Page 7 0 0 1 0 0 1 1 \"t\" \"\" 0 0 33", "1080 x 396 pts"},
+      {"Page 7 0 0 1 0 0 1 1 \"t\" \"\" 0 0 0 \"\" 0 0 0 0 2100", "595 x 792 pts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::vector<std::string> lines = OverlayForm("F", "FS");
+    lines[0] = c.page;
+    std::string form = Form("free.frm", lines);
+    printjob::JobResult r = Run({{form, {Value("NAME", "one")}}});
+    ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
+    EXPECT_TRUE(QpdfOk(r.file));
+    paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", r.file});
+    const size_t at = info.out.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    const size_t from = info.out.find_first_not_of(' ', at + 10);
+    EXPECT_EQ(info.out.substr(from, info.out.find('\n', from) - from), c.size);
+    EXPECT_EQ(TextOf(r.file, 1), "FSone");
+    std::remove(r.file.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace pdfouttest

@@ -73,7 +73,7 @@ class PsoutApi : public paxtest::HomeTest {
  protected:
   // The pages (form, F0 text) through the print API into a spool file with its index.
   Job Run(const std::string& device, bool jobSpool, const std::vector<std::string>& forms,
-          const std::string& extra = "") {
+          const std::string& extra = "", const std::string& f0 = "") {
     Job job;
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=" + device +
                                       "\n[SpoolMode]\nMode=" + (jobSpool ? "1" : "0") +
@@ -91,7 +91,9 @@ class PsoutApi : public paxtest::HomeTest {
       std::string path = home.Path("F" + std::to_string(n) + ".FRM");
       home.WriteIni("F" + std::to_string(n) + ".FRM", form);
       job.calls.push_back(KySetForm(job.init, path.c_str(), 1));
-      job.calls.push_back(KysOut(job.init, "F0", ("page " + std::to_string(++n)).c_str()));
+      ++n;
+      job.calls.push_back(
+          KysOut(job.init, "F0", (f0.empty() ? "page " + std::to_string(n) : f0).c_str()));
       KysOut(job.init, "BAR", "12345678");
       job.calls.push_back(KyEndPage(job.init));
     }
@@ -217,6 +219,47 @@ TEST_F(PsoutApi, ColourFormHasThePaletteColours) {
     EXPECT_NEAR(c[0], p.r, 1);
     EXPECT_NEAR(c[1], p.g, 1);
     EXPECT_NEAR(c[2], p.b, 1);
+  }
+}
+
+// A user-defined character of a coloured field prints in the field's colour, as its other
+// characters do, as an image or as its outline (the map draws F040 as the black square of
+// the Gothic face).
+TEST_F(PsoutApi, UserDefinedCharactersTakeTheTextColour) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  home.WriteIni("GAIJI.MAP", "1\nENTRY 99 81A1 81A1 F040 IPAGothic\n");
+  for (const char* mode : {"GaijiMode=Bitmap", "GaijiMode=Outline",
+                           "GaijiMode=Bitmap\nBitmapEncode=G3-2D"}) {
+    SCOPED_TRACE(mode);
+    Job job = Run("POSTSCRIPT", true, {kColourForm},
+                  std::string(mode) + "\n[GaijiFontName]\nFontExchange=" +
+                      home.Path("GAIJI.MAP") + "\n",
+                  "\xF0\x40\xF0\x40\xF0\x40\xF0\x40");
+    ASSERT_EQ(job.docs.size(), 1u);
+    const std::string ps = PostScript(job.docs[0]);
+    if (std::string(mode).find("G3-2D") != std::string::npos) {
+      EXPECT_NE(ps.find("/K 1\r\n/Columns 64\r\n>> /CCITTFaxDecode filter"), std::string::npos);
+    }
+    home.WriteFile("gaiji.ps", ps);
+    paxtest::ToolResult png = paxtest::RunTool(
+        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100",
+         "-sOutputFile=" + home.Path("gaiji.png"), home.Path("gaiji.ps")});
+    ASSERT_EQ(png.exit_code, 0) << png.err;
+    std::string file = paxtest::ReadAll(home.Path("gaiji.png"));
+    Rgb img;
+    ASSERT_TRUE(wc::DecodePngRgb(std::vector<uint8_t>(file.begin(), file.end()), &img.w, &img.h,
+                                 &img.rgb));
+    // The field at 1/400 inch (200, 2000): a quarter at 100 dpi. The inked pixels near it
+    // are the field's orange, none black.
+    int orange = 0, black = 0;
+    for (int y = 440; y < 540 && y < img.h; ++y)
+      for (int x = 40; x < 200 && x < img.w; ++x) {
+        const uint8_t* c = img.at(x, y);
+        if (c[0] > 200 && c[1] > 90 && c[1] < 170 && c[2] < 60) ++orange;
+        if (c[0] < 60 && c[1] < 60 && c[2] < 60) ++black;
+      }
+    EXPECT_GT(orange, 50);
+    EXPECT_EQ(black, 0);
   }
 }
 

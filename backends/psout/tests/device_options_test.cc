@@ -65,8 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
                   p.size = 7, p.paperWidth = 2540, p.paperLength = 66;
                   return p;
                 }(),
-                "%%NULPaperMedia: STANDARD () 648 792 4"}),
+                "%%NULPaperMedia: STANDARD () 648 792 4"},
+        // No measures: fanfold paper of 381 mm (15 inches) by 11 inches.
+        JppCase{"FreeSizeWithoutMeasures", PageSpec{7}, "%%NULPaperMedia: STANDARD () 1008 792 4"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Continuous paper asks for its own measures; a form that leaves them 0 asks for fanfold
+// paper of 381 mm by 11 inches, never a page size of 0, and draws on it.
+TEST_F(PsoutTest, FreeSizePageSize) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  const struct {
+    int width, length;
+    const char* pageSize;
+  } cases[] = {{2540, 66, "/PageSize [720 792]"},
+               {0, 0, "/PageSize [1080 792]"},
+               {0, 33, "/PageSize [1080 396]"},
+               {2100, 0, "/PageSize [595 792]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageSize);
+    TearDown();
+    SetUp();
+    PageSpec p;
+    p.size = 7, p.paperWidth = c.width, p.paperLength = c.length;
+    Settings("");
+    StartJob("", OneFieldForm(p));
+    Field("F0", "free");
+    EndPage();
+    EndJob();
+    const std::string out = pstest::Captured();
+    std::vector<std::string> sizes = Matching(PageDevices(out), "/PageSize [");
+    ASSERT_FALSE(sizes.empty());
+    for (const std::string& line : sizes) EXPECT_TRUE(Has(line, c.pageSize)) << line;
+    EXPECT_EQ(Render(out).exit_code, 0);
+  }
+}
 
 TEST_F(PsoutTest, OtherModelsKeepTheLevelTwoHeaderAndThePolicies) {
   Settings("[PostScript]\nPageSizePolicy=3\n");

@@ -209,6 +209,32 @@ TEST_F(PictureTest, ImageFieldsPrintEveryOccurrenceAtTheFieldPosition) {
   ExpectHalfBlack(ps);
 }
 
+// Two occurrences of an image field: both pictures, each at the field's own place (the
+// opaque second one over the first), nothing anywhere else.
+TEST_F(PictureTest, ImageFieldOccurrencesPrintAtTheFieldPosition) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  home.WriteFile("MONO.BMP", MakeBmp(33, 16, 1));
+  home.WriteFile("RGB.BMP", MakeBmp(33, 16, 24));
+  Settings("");
+  std::string line = FieldLine(1, "pic", 400, 800, 1200, 400, 3);
+  const size_t at = line.find(" 3 0 0 0 0 \"\"");
+  ASSERT_NE(at, std::string::npos) << line;
+  line.replace(at, 10, " 3 0 1 0 0");  // repeat count 1: two occurrences
+  StartJob(FormText(line));
+  const char* files[] = {"MONO.BMP", "RGB.BMP"};
+  for (int k = 0; k < 2; ++k) {
+    Send("/{FDID pic}/");
+    Send("/{RPID " + std::to_string(k + 1) + "}/");
+    Send(home.Path(files[k]));
+  }
+  EndPage();
+  EndJob();
+  std::string ps = PostScript();
+  EXPECT_EQ(Count(ps, "imagemask"), 1);
+  EXPECT_EQ(Count(ps, "/DeviceRGB setcolorspace"), 1);
+  ExpectHalfBlack(ps);
+}
+
 TEST_F(PictureTest, VectorBarcodeDecodesWithZbar) {
   PAXTEST_REQUIRE_TOOL("gs");
   PAXTEST_REQUIRE_TOOL("zbarimg");

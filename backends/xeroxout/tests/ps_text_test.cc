@@ -3,6 +3,7 @@
 // characters in the second pass only, shadows, and the metrics file.
 #include <sys/stat.h>
 
+#include "barlib/barlib.h"
 #include "pswriter/ps_testing.h"
 #include "testing/bounded_child.h"
 #include "xerox_fixture.h"
@@ -151,6 +152,31 @@ TEST_F(TextTest, UserDefinedCharactersOnlyInTheSecondPass) {
     EXPECT_NE(second.find("/Decode [1 0]"), std::string::npos);
   }
   EXPECT_EQ(second.find(" MS"), std::string::npos);
+}
+
+// The readable text of a vector barcode: each character placed by its turn, at 400 dpi from
+// the barcode's origin (1000, 1000) and the piece's place (10, 20) in a 40 x 80 cell, with no
+// metrics file (no character offset).
+TEST_F(TextTest, BarcodeTextPlacedByItsTurn) {
+  const struct {
+    int turn;
+    const char* line;
+  } cases[] = {
+      {0, "(1)1015 3587 MS"},     // x + px + w/8, y + py + h - h/8
+      {900, "(1)1080 3662 MS"},   // x + px + h - h/8, y + py - w/8
+      {2700, "(1)930 3652 MS"},   // x + px - h, y + py + w/8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.turn);
+    BarTextPiece piece{};
+    piece.x = 10, piece.y = 20, piece.nCharWidth = 40, piece.nCharHeight = 80;
+    piece.nEscapement = c.turn;
+    piece.szChar[0] = '1';
+    Captured().clear();
+    ps::D_BarcodeBarsPS(1000, 1000, 0, 1, &piece, nullptr);
+    engine::FlushEscBuff();
+    EXPECT_NE(Captured().find(std::string(c.line) + "\r\n"), std::string::npos) << Captured();
+  }
 }
 
 TEST_F(TextTest, VerticalWritingAdvancesDownInTheVerticalFont) {

@@ -30,6 +30,7 @@
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
 #include "writercommon/format.h"
+#include "writercommon/free_size.h"
 #include "writercommon/unformat.h"
 
 namespace csv {
@@ -193,8 +194,8 @@ void PageInitialize() {
   if (page.Size == 7) {
     // The Page record holds the width in 0.1 mm (254 to the inch) and the length in lines of
     // 1/6 inch.
-    int wd = static_cast<int>(page.PaperWidth / 254.0 * 400.0);
-    int ht = static_cast<int>(page.PaperLength / 6.0 * 400.0);
+    int wd = static_cast<int>(wc::FreeSizeWidth01mm(page.PaperWidth) / 254.0 * 400.0);
+    int ht = static_cast<int>(wc::FreeSizeLengthLines(page.PaperLength) / 6.0 * 400.0);
     for (int o = 0; o < 2; ++o) w.paper[7][o][0] = wd, w.paper[7][o][1] = ht;
   }
   const int style = w.s.field_edit_style;

@@ -27,6 +27,7 @@
 #include "platform/tempfile.h"
 #include "writercommon/clock.h"
 #include "writercommon/format.h"
+#include "writercommon/free_size.h"
 
 namespace pdf {
 
@@ -411,8 +412,8 @@ void PdfPaperPoints(const PdfPaper& paper, int* width, int* height) {
     *height = (index & 1) ? wh[0] : wh[1];
   } else {
     // Free size: the same in landscape as in portrait.
-    *width = static_cast<int>(paper.freeWidth / 254.0 * 72);
-    *height = static_cast<int>(paper.continuousLength / 6.0 * 72);
+    *width = static_cast<int>(wc::FreeSizeWidth01mm(paper.freeWidth) / 254.0 * 72);
+    *height = static_cast<int>(wc::FreeSizeLengthLines(paper.continuousLength) / 6.0 * 72);
   }
 }
 
@@ -422,7 +423,7 @@ int PdfPageHeightDots(const PdfPaper& paper, int resolution) {
     PdfPaperPoints(paper, &w, &h);
     return static_cast<int>(h / 72.0 * resolution);
   }
-  return static_cast<int>(paper.continuousLength / 6.0 * resolution);
+  return static_cast<int>(wc::FreeSizeLengthLines(paper.continuousLength) / 6.0 * resolution);
 }
 
 int PdfWriteLine(const char* bytes, size_t count) {

@@ -6,6 +6,7 @@
 // Outline mode takes the same character from the same face as a path: the glyph's outline
 // scaled to the cell, its quadratic pieces as the cubic curves they are, filled.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "writercommon/ccitt.h"
@@ -50,7 +51,8 @@ bool PutCcittData(const std::vector<uint8_t>& rows, int columns, int rowCount, i
   return true;
 }
 
-void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold) {
+void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold,
+                    const std::string& colour) {
   PsWriterState& s = PsState();
   const PsPage& pg = s.page;
   int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
@@ -73,7 +75,13 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
   const bool coded = s.settings.BitmapEncode != kEncodeNone;
   const int B = rowBytes;
   PutPsLine("gs");
-  PutPsLine("/DeviceGray setcolorspace");
+  // The character in its text's colour: the second text pass sets no colour of its own.
+  if (colour.empty()) {
+    PutPsLine("/DeviceGray setcolorspace");
+  } else {
+    PutPsLine("/DeviceRGB setcolorspace");
+    PutPsLine(colour + " setcolor");
+  }
   PutPsLine(Fmt("%d %d tr %d %d scale", X, Y - rows, B * 8, rows));
   PutPsLine("<<");
   PutPsLine("/ImageType 1");
@@ -103,7 +111,8 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
   PutPsLine("gr");
 }
 
-void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold) {
+void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold,
+                     const std::string& colour) {
   PsWriterState& s = PsState();
   const PsPage& pg = s.page;
   int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
@@ -116,6 +125,7 @@ void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumb
   // Device units; the cell's top-left corner is (X, Y) with y up, the path's y runs down.
   auto at = [&](double px, double py) { return Fmt("%.2f %.2f", X + px, Y - py); };
   PutPsLine("gs n");
+  if (!colour.empty()) PutPsLine(colour + " r");
   bool open = false;
   for (const engine::GaijiPathOp& o : path) {
     if (o.op == 'M') {

@@ -197,10 +197,13 @@ void PutIbmExtTexts();
 void FreeFontMetrics();
 
 // --- User-defined characters (ps_gaiji.cc) --------------------------------------------------
-// x', y': the cell's top-left in page units (origin applied); width, height in 1/400 inch.
-void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold);
+// x', y': the cell's top-left in page units (origin applied); width, height in 1/400 inch;
+// colour: the text's "r g b" in colour mode, "" black.
+void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold,
+                    const std::string& colour);
 // GaijiMode Outline: the character's outline from the same face, filled in its cell.
-void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold);
+void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold,
+                     const std::string& colour);
 // The coded image data lines of a 1-bit raster (rows bottom-up already), or false when the
 // coder fails. k: 0 G3-1D, 1 G3-2D, -1 G4.
 int CcittK(int bitmapEncode);

@@ -410,7 +410,8 @@ int PutPsText(const PsTextRun& run) {
     if (gaiji) {
       if (run.gaijiPass && DrawnInGaijiPass(code))
         (s.settings.GaijiMode == kGaijiOutline ? PutGaijiOutline : PutGaijiBitmap)(
-            x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber, run.bold);
+            x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber, run.bold,
+            run.colour);
     } else if (!run.gaijiPass) {
       bool halfChar = !dbcs && halfMode && !Kana(c);
       if (dbcs) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "writercommon/free_size.h"
+
 namespace ps {
 namespace {
 const char* const kProlog[] = {
@@ -177,7 +179,8 @@ std::string JppPaperLine(int paperNumber, bool landscape, int freeWidth, int fre
     if (landscape) std::swap(w, h);
     wInch = w / 254.0, hInch = h / 254.0;
   } else {
-    wInch = freeWidth / 254.0, hInch = freeLength / 6.0;
+    wInch = wc::FreeSizeWidth01mm(freeWidth) / 254.0;
+    hInch = wc::FreeSizeLengthLines(freeLength) / 6.0;
   }
   // Truncated towards zero; a value past the int range (a damaged free size) is limited.
   auto points = [](double v) {

@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "pswriter/ppd_reader.h"
+#include "writercommon/free_size.h"
 
 namespace ps {
 namespace {
@@ -71,8 +72,8 @@ PsPaperSize PaperSizePoints(const PsPaperTable& table, int paperNumber, int free
                             int freeLength) {
   if (paperNumber >= 0 && paperNumber <= 6) return table.portrait[paperNumber];
   // 0.1 mm / 254 x 72 and lines of 1/6 inch / 6 x 72, truncated.
-  return {static_cast<int>(static_cast<long long>(freeWidth) * 72 / 254),
-          static_cast<int>(static_cast<long long>(freeLength) * 72 / 6)};
+  return {static_cast<int>(static_cast<long long>(wc::FreeSizeWidth01mm(freeWidth)) * 72 / 254),
+          static_cast<int>(static_cast<long long>(wc::FreeSizeLengthLines(freeLength)) * 72 / 6)};
 }
 
 void ReadDefaultModelFlags() {

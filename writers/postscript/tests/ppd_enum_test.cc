@@ -79,6 +79,43 @@ TEST_P(EnumTest, ListsStrings) {
 INSTANTIATE_TEST_SUITE_P(Kinds, EnumTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the strings come from, in order: the UIs of the groups, then the UIs outside them,
+// then the main keys of the same name; a repeated default answers its first line, and a
+// query of the same name is not a default.
+TEST_F(PpdEnumTest, EnumTakesGroupsThenUisThenMainKeys) {
+  std::string path = Write("order.ppd",
+                           "*?Resolution: \"query\"\n"
+                           "*DefaultResolution: 600dpi\n"
+                           "*DefaultResolution: 300dpi\n"
+                           "*Resolution 1200dpi: \"main\"\n"
+                           "*OpenUI *Resolution: PickOne\n"
+                           "*Resolution 600dpi: \"outside\"\n"
+                           "*CloseUI: *Resolution\n"
+                           "*OpenGroup: General\n"
+                           "*OpenUI *Resolution: PickOne\n"
+                           "*Resolution 300dpi: \"grouped\"\n"
+                           "*CloseUI: *Resolution\n"
+                           "*CloseGroup: General\n");
+  const struct {
+    const char* kind;
+    std::vector<std::string> strings;
+  } cases[] = {{"Option", {"300dpi", "600dpi", "1200dpi"}},
+               {"Value", {"grouped", "outside", "main"}},
+               {"Default", {"600dpi"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    char buf[128] = {};
+    int count = -1;
+    pstest::CaptureLog();
+    int r = EnumPPDFileData(path.c_str(), "Resolution", c.kind, buf, sizeof buf, &count);
+    pstest::CapturedLog();
+    std::string expect;
+    for (const std::string& str : c.strings) expect += str + '\0';
+    EXPECT_EQ(std::string(buf, r > 0 ? r : 0), expect);
+    EXPECT_EQ(count, static_cast<int>(c.strings.size()));
+  }
+}
+
 TEST_F(PpdEnumTest, EnumCountsBytesAsTheExamplesSay) {
   std::string path = Write("sample.ppd", kSample);
   char buf[64];
