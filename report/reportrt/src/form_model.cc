@@ -381,7 +381,9 @@ int CloseReportForm(bool print) {
   e.form_pages = f.pages;
   e.session_pages += f.pages;
   e.group_page_total += f.pages;
-  e.form_group_pages = f.pages ? f.page_group + 1 : 0;
+  // page_group counts the groups whose last page has ended; the last page of a report ends
+  // its group too, so a group is still open only when the last page end was not a break.
+  e.form_group_pages = f.pages ? f.page_group + (f.group_first_page ? 0 : 1) : 0;
   if (f.progress) report::CallVtHideProgressBox();
   DestroyRecord(f);
   HalDelete(f.names);

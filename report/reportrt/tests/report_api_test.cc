@@ -332,6 +332,61 @@ TEST_F(ReportApi, AttributeQueries) {
   KyQuit(h);
 }
 
+// The page counters KyGetAttribute answers, by TotalPageCountMode: the current form's pages
+// and page groups, or those of the whole session.
+TEST_F(ReportApi, PageCountersFollowTheCountMode) {
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PN", 200, 6, 0, "PAGE(2)"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  WriteFile(home.Path("groups.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PN", 200, 6, 0, "PAGE(2)"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}, {"G", 500, 4, 1}}}},
+                       {}, 300));
+  std::string plain = PlainForm();
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    Settings("[ReportWriter]\nTotalPageCountMode=" + std::to_string(mode) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    char out[64];
+    auto counter = [&](const char* key) {
+      EXPECT_EQ(KyGetAttribute(h, "", key, out), 0) << key;
+      return std::string(out);
+    };
+    for (int pages : {2, 4}) {
+      ASSERT_EQ(KySetForm(h, plain.c_str(), 0), 0);
+      for (int i = 0; i < pages; ++i) ASSERT_EQ(KyEndPage(h), 0);
+    }
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "4" : "6");
+    EXPECT_EQ(counter("GroupPageCount"), "0");
+    EXPECT_EQ(counter("SerialPageCount"), "6");
+    // A report form of three pages, closed by KyPrint.
+    ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+    for (int i = 1; i <= 12; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "3" : "9");
+    EXPECT_EQ(counter("GroupPageCount"), mode ? "1" : "3");
+    EXPECT_EQ(counter("SerialPageCount"), "9");
+    // Six page groups of one page each: FF on a field that changes every second record.
+    ASSERT_EQ(KySetForm(h, home.Path("groups.frm").c_str(), 4), 0);
+    ASSERT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KylOut(h, "G", i / 2), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "6" : "15");
+    EXPECT_EQ(counter("GroupPageCount"), mode ? "6" : "9");
+    EXPECT_EQ(counter("SerialPageCount"), "15");
+    EXPECT_EQ(KyQuit(h), 0);
+  }
+}
+
 // A report whose page header prints "page N of M": the first pass runs with the output off
 // and is recorded; the replay prints every page with the total known.
 class TwoPass : public ReportApi, public ::testing::WithParamInterface<int> {};

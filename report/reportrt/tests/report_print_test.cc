@@ -539,6 +539,90 @@ TEST_F(ReportPrint, SortedRecordsComeBackAsSent) {
                                      W{"#D", "c", "ab", "4"}, W{"#D", "d", "y", "6"}}));
 }
 
+// The distinct forms count a value once per change: equal neighbours share a rank, and the
+// distinct average is the distinct sum over the distinct count. A MIN whose condition held for
+// no record reads as 0; a MAX of negative values is the largest of them.
+TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
+  Settings();
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"KEY", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                  {"X", 400, 8, 1},
+                  {"DR", 700, 6, 1, "", "RANK([@X])"}}};
+  RecordSpec foot{"FOOT", 0,
+                  {{"FM", 100, 2, 0, "\"#F\""},
+                   {"FK", 200, 4, 0, "KEY"},
+                   {"FAVG", 400, 10, 1, "", "AVG([@X])"},
+                   {"FCNT", 800, 6, 1, "", "COUNT([@X])"},
+                   {"FSUM", 1100, 8, 1, "", "SUM([@X])"},
+                   {"FMIN", 1400, 8, 1, "", "MIN(X, X > 100)"},
+                   {"FMAX", 1700, 8, 1, "", "MAX(X)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, foot}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+  const std::vector<std::pair<const char*, int>> sent = {{"A", 1},   {"A", 1},  {"A", 2},
+                                                         {"B", 10},  {"B", 10}, {"B", 20},
+                                                         {"C", -5},  {"C", -3}};
+  for (const auto& [key, x] : sent) {
+    EXPECT_EQ(KysOut(h, "KEY", key), 0);
+    EXPECT_EQ(KylOut(h, "X", x), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::string> ranks;
+  std::vector<std::vector<std::string>> foots;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page) {
+      if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
+      if (w[0] == "#F") foots.push_back(w);
+    }
+  EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
+  using W = std::vector<std::string>;
+  EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
+                                   W{"#F", "B", "15", "2", "30", "0", "20"},
+                                   W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
+}
+
+// With CalcLogic a calculation that reads a field calculated later in the form runs after
+// it; without, in the form's order, it reads that field before its calculation. A report
+// variable longer than MaxStringLen reaches a formula cut to MaxStringLen - 1 bytes, never
+// inside a double-byte character.
+TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"X", 200, 6, 1},
+                  {"A", 500, 6, 1, "", "B + 1"},
+                  {"B", 800, 6, 1, "", "X * 2"},
+                  {"VL", 1100, 6, 1, "", "LEN([$V$])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  std::string long_text = std::string(510, 'a') + "\x82\xa0" + std::string(88, 'b');  // 600 bytes
+  for (int logic : {0, 1}) {
+    SCOPED_TRACE(logic);
+    Settings("[ReportWriter]\nCalcLogic=" + std::to_string(logic) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KysOut(h, "$V$", long_text.c_str()), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KylOut(h, "X", 5), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    ASSERT_FALSE(pdf.empty());
+    std::vector<std::string> det_line;
+    for (const Lines& page : Pages(pdf))
+      for (const auto& w : page)
+        if (w[0] == "#D") det_line = w;
+    // Without the order A reads B before B's calculation: empty, so A is 1.
+    EXPECT_EQ(det_line, (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
+    unlink(pdf.c_str());
+  }
+}
+
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
 // page numbers, against sums computed here from the sample rows.
 TEST_F(ReportPrint, DemoSampleReportTotalsEveryCustomer) {
