@@ -87,6 +87,18 @@ class ReportPrint : public paxtest::HomeTest {
     return pdf;
   }
 
+  // Ends the job (KyPrint, KyQuit) and returns every printed line of its pages in order.
+  std::vector<std::vector<std::string>> PrintAndRead(int h) {
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    EXPECT_FALSE(pdf.empty());
+    std::vector<std::vector<std::string>> lines;
+    if (!pdf.empty())
+      for (const Lines& page : Pages(pdf)) lines.insert(lines.end(), page.begin(), page.end());
+    return lines;
+  }
+
   static std::vector<Lines> Pages(const std::string& pdf) {
     std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
     std::vector<Lines> pages(1);
@@ -526,14 +538,9 @@ TEST_F(ReportPrint, SortedRecordsComeBackAsSent) {
     EXPECT_EQ(KysOut(h, "TXT", txt), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
-  EXPECT_EQ(KyPrint(h), 0);
-  EXPECT_EQ(KyQuit(h), 0);
-  std::string pdf = PdfFile();
-  ASSERT_FALSE(pdf.empty());
   std::vector<std::vector<std::string>> details;
-  for (const Lines& page : Pages(pdf))
-    for (const auto& w : page)
-      if (w[0] == "#D") details.push_back(w);
+  for (const auto& w : PrintAndRead(h))
+    if (w[0] == "#D") details.push_back(w);
   using W = std::vector<std::string>;
   EXPECT_EQ(details, (std::vector<W>{W{"#D", "a", "-2.5", "0"}, W{"#D", "b", "0", "x", "1"},
                                      W{"#D", "c", "ab", "4"}, W{"#D", "d", "y", "6"}}));
@@ -569,17 +576,12 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
     EXPECT_EQ(KylOut(h, "X", x), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
-  EXPECT_EQ(KyPrint(h), 0);
-  EXPECT_EQ(KyQuit(h), 0);
-  std::string pdf = PdfFile();
-  ASSERT_FALSE(pdf.empty());
   std::vector<std::string> ranks;
   std::vector<std::vector<std::string>> foots;
-  for (const Lines& page : Pages(pdf))
-    for (const auto& w : page) {
-      if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
-      if (w[0] == "#F") foots.push_back(w);
-    }
+  for (const auto& w : PrintAndRead(h)) {
+    if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
+    if (w[0] == "#F") foots.push_back(w);
+  }
   EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
   using W = std::vector<std::string>;
   EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
@@ -609,17 +611,12 @@ TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
     EXPECT_EQ(KylOut(h, "X", 5), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
-    EXPECT_EQ(KyPrint(h), 0);
-    EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf = PdfFile();
-    ASSERT_FALSE(pdf.empty());
     std::vector<std::string> det_line;
-    for (const Lines& page : Pages(pdf))
-      for (const auto& w : page)
-        if (w[0] == "#D") det_line = w;
+    for (const auto& w : PrintAndRead(h))
+      if (w[0] == "#D") det_line = w;
     // Without the order A reads B before B's calculation: empty, so A is 1.
     EXPECT_EQ(det_line, (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
-    unlink(pdf.c_str());
+    unlink(PdfFile().c_str());
   }
 }
 
