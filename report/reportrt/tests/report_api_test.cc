@@ -5,6 +5,7 @@
 // the batch records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -442,6 +443,51 @@ TEST_P(TwoPass, EveryPageShowsItsNumberAndTheTotal) {
   EXPECT_NE(log.find("\nKyPrint(" + std::to_string(h) + ") = [0]"), std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Pages, TwoPass, ::testing::Values(3, 250));
+
+// A job started on a form that names _SERIAL_PAGE_COUNT goes on across report forms and is
+// replayed only at KyQuit: its total covers every page of the session, the page printed
+// before the job included. A form naming only the serial count starts no job.
+TEST_F(ReportApi, SerialCountJobCoversEveryFormOfTheSession) {
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  auto form = [&](const std::string& name, bool total) {
+    std::vector<FieldSpec> head = {{"HM", 100, 2, 0, "\"#H\""},
+                                   {"PS", 200, 6, 0, "_SERIAL_PAGE_COUNT"}};
+    if (total) head.push_back({"PT", 400, 6, 0, "_TOTAL_PAGE_COUNT"});
+    WriteFile(home.Path(name), ReportForm({{"PHEAD", 4, head},
+                                           {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                                          {}, 300));
+    return home.Path(name);
+  };
+  std::string a = form("a.frm", true), b = form("b.frm", true), s = form("s.frm", false);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, PlainForm().c_str(), 0), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "before"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  auto report = [&](const std::string& path, int pages) {
+    ASSERT_EQ(KySetForm(h, path.c_str(), 4), 0);
+    for (int i = 1; i <= pages * 4; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+  };
+  report(s, 1);
+  EXPECT_EQ(Log().find("start batch print mode"), std::string::npos);
+  report(a, 2);
+  report(b, 3);
+  EXPECT_EQ(Log().find("start batch print job"), std::string::npos);  // not at KyPrint
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_NE(Log().find("end batch print job"), std::string::npos);
+  std::vector<std::string> heads;
+  for (const std::string& pdf : PdfFiles(home.Path("pdf")))
+    for (const auto& page : PageLines(pdf))
+      for (const std::string& line : page)
+        if (line.rfind("#H", 0) == 0) heads.push_back(line);
+  std::sort(heads.begin(), heads.end());
+  EXPECT_EQ(heads, (std::vector<std::string>{"#H 2", "#H 3 7", "#H 4 7", "#H 5 7", "#H 6 7",
+                                             "#H 7 7"}));
+}
 
 // Without NullOutputCommand the same form prints once and the total answers 0.
 TEST_F(ReportApi, NoTwoPassWithoutTheOutputCommand) {

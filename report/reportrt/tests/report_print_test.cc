@@ -336,6 +336,49 @@ TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
   }
 }
 
+// A value in parentheses keeps its commas (so the Print after it is still a keyword); what
+// is not a keyword stays with the field for its record, two calls making a chain sent in
+// their order; Print=2 prints a record only when one of its fields holds data.
+TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                    home.Path("log") + "\n");
+  mkdir(home.Path("pdf").c_str(), 0755);
+  RecordSpec det{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 6, 1}, {"A", 500, 6}, {"H", 800, 6}}};
+  RecordSpec opt{"OPT", 2, {{"OM", 100, 2, 0, "\"#O\""}, {"O", 200, 6}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, opt}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KyAttribute(h, "OPT", "Print=2"), 0);
+  EXPECT_EQ(KyAttribute(h, "NOSUCH", "Print=0"), -506);
+  EXPECT_EQ(KyAttribute(h, "H", "X=F(A,B), Print=0"), 0);
+  for (int i = 1; i <= 3; ++i) {
+    if (i == 1) {
+      EXPECT_EQ(KyAttribute(h, "a", "Bold=1"), 0);
+      EXPECT_EQ(KyAttribute(h, "A", "Size=12"), 0);
+    }
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KysOut(h, "A", "a"), 0);
+    EXPECT_EQ(KysOut(h, "H", "hidden"), 0);
+    EXPECT_EQ(KysOut(h, "O", i == 2 ? "opt" : ""), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::vector<std::string>> lines;
+  for (const auto& w : PrintAndRead(h))
+    if (w[0] == "#D" || w[0] == "#O") lines.push_back(w);
+  using W = std::vector<std::string>;
+  EXPECT_EQ(lines, (std::vector<W>{W{"#D", "1", "a"}, W{"#D", "2", "a"}, W{"#O", "opt"},
+                                   W{"#D", "3", "a"}}));
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  size_t first = log.find("/{ATTR A,Bold=1}/"), second = log.find("/{ATTR A,Size=12}/");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(log.find("/{ATTR A,Bold=1}/", first + 1), std::string::npos);  // its record only
+  EXPECT_EQ(log.find("F(A,B)"), std::string::npos);  // a field not sent takes none
+}
+
 // Calculations that read each other in a ring are a fault of the form: with CalcLogic the
 // open fails instead of recursing without end; without CalcLogic no order is needed.
 TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
