@@ -379,6 +379,71 @@ TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
   EXPECT_EQ(log.find("F(A,B)"), std::string::npos);  // a field not sent takes none
 }
 
+// Footers and report-end records with flag 0x40 print only for more than one record (every
+// group in collapsed mode); FF on the key starts a page group per key (PAGE(1) restarts,
+// PAGE(3) grows); a repeated value of a field with Flg 0x80 is left out; no record, no page.
+TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                    home.Path("log") + "\n");
+  mkdir(home.Path("pdf").c_str(), 0755);
+  std::vector<RecordSpec> form = {
+      {"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(1)"}, {"HG", 400, 4, 0, "PAGE(3)"}}},
+      {"DETAIL", 2,
+       {{"DM", 100, 2, 0, "\"#D\""},
+        {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+        {"SEQ", 400, 4, 1},
+        {"R", 600, 4, 0, "", "", 0x80}}},
+      {"FOOT", 0x40, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}},
+      {"GTOTAL", 0x50, {{"GM", 100, 2, 0, "\"#G\""}, {"GC", 200, 4, 1, "", "GCOUNT(SEQ)"}}}};
+  struct Case {
+    const char* name;
+    int mode;
+    bool ff;
+    std::vector<std::pair<const char*, const char*>> rows;  // G, R
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"groups of one and of three", 4, false, {{"A", "x"}, {"B", "x"}, {"B", "x"}, {"B", "y"}},
+       {"#H 1 1", "#D A 1 x", "#D B 2", "#D B 3", "#D B 4 y", "#F B", "#G 4"}},
+      {"one record", 4, false, {{"A", "x"}}, {"#H 1 1", "#D A 1 x"}},
+      {"collapsed", 6, false, {{"A", "x"}, {"B", "x"}, {"B", "y"}}, {"#H 1 1", "#F A", "#F B", "#G 3"}},
+      {"form feed per key", 4, true, {{"A", "x"}, {"A", "y"}, {"B", "y"}},
+       {"#H 1 1", "#D A 1 x", "#D A 2 y", "#F A", "#H 1 2", "#D B 3 y", "#G 3"}},
+      {"no record", 4, false, {}, {}},
+  };
+  WriteFile(home.Path("report.frm"), ReportForm(form));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(home.Path("log").c_str());
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), c.mode), 0);
+    if (c.ff) EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    int seq = 0;
+    for (const auto& [g, r] : c.rows) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "SEQ", ++seq), 0);
+      EXPECT_EQ(KysOut(h, "R", r), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::vector<std::string> lines;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& page : Pages(pdf))
+        for (const auto& w : page) {
+          std::string l;
+          for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+          lines.push_back(l);
+        }
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(lines, c.lines);
+    if (c.rows.empty())
+      EXPECT_EQ(paxtest::ReadAll(home.Path("log")).find("KyEndPage("), std::string::npos);
+  }
+}
+
 // Calculations that read each other in a ring are a fault of the form: with CalcLogic the
 // open fails instead of recursing without end; without CalcLogic no order is needed.
 TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
