@@ -420,9 +420,12 @@ void DetailStep(ReportForm& f, bool last) {
       if (!any_output && S().force_record_output && !sp->details.empty() &&
           Printable(f, sp->details[0], false)) {
         RecordNode* r = sp->details[0];
-        if (Select(f, r, nullptr, 0, true))
+        if (Select(f, r, nullptr, f.page_top ? 1 : 0, true))
           for (FieldNode* n : r->fields) SendField(f, n);
         r->printed = true;
+        // Output like any other: the page it stands on is ended, also as the report's last.
+        f.page_output = true;
+        f.page_top = false;
       }
     }
     if (!moved) break;

@@ -444,6 +444,77 @@ TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
   }
 }
 
+// The [ReportWriter] keys the printing pass reads, each against its default: MaxSyoLen (the
+// decimals of a real sent to a text field), AttributeMarker (a marked run becomes the field's
+// attribute), LinkFieldRefMode (a chain head's own value is its piece, not the whole text),
+// EmptyRecordOutput (a detail record without fields is selected), ForceRecordOutput (a
+// subform whose detail records all stayed empty prints its first one).
+TEST_F(ReportPrint, PrintingPassSettings) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"T", 200, 10},
+                  {"M", 500, 16},
+                  {"N1", 1000, 4, 0, "", "", 0, 0, "", "", "N2"},
+                  {"N2", 1200, 4},
+                  {"L", 1500, 4, 1, "LEN(N1)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, {"EMPTY", 2, {}}}));
+  WriteFile(home.Path("opt.frm"), ReportForm({{"OPT", 0x82, {{"OM", 100, 2, 0, "\"#O\""}, {"O", 200, 4}}}}));
+  struct Case {
+    std::string keys;
+    std::vector<std::string> det;
+    const char* attribute;  // sent before M's data, or null
+    bool empty_selected, forced;
+  } cases[] = {
+      {"", {"#D", "0.333333", "ab<<Bold=1>>cd", "ABCD", "EFGH", "8"}, nullptr, true, false},
+      {"MaxSyoLen=2\nAttributeMarker=<< >>\nLinkFieldRefMode=1\nEmptyRecordOutput=0\n"
+       "ForceRecordOutput=1\n",
+       {"#D", "0.33", "abcd", "ABCD", "EFGH", "4"}, "/{ATTR M,Bold=1}/", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                      home.Path("log") + "\n[ReportWriter]\n" + c.keys);
+    mkdir(home.Path("pdf").c_str(), 0755);
+    unlink(home.Path("log").c_str());
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyrOut(h, "T", 1.0 / 3), 0);
+    EXPECT_EQ(KysOut(h, "M", "ab<<Bold=1>>cd"), 0);
+    EXPECT_EQ(KysOut(h, "N1", "ABCDEFGH"), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    std::vector<std::string> det_line;
+    for (const auto& w : PrintAndRead(h))
+      if (w[0] == "#D") det_line = w;
+    EXPECT_EQ(det_line, c.det);
+    unlink(PdfFile().c_str());
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    size_t data = log.find("KysOut Data=[abcd]");
+    if (c.attribute) {
+      size_t attr = log.find(c.attribute);
+      EXPECT_NE(attr, std::string::npos);
+      EXPECT_LT(attr, data);
+    }
+    EXPECT_EQ(log.find("KySetRecord(" + std::to_string(h) + ", \"EMPTY\"") != std::string::npos,
+              c.empty_selected);
+
+    h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("opt.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    bool forced = false;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& page : Pages(pdf))
+        for (const auto& w : page) forced |= w[0] == "#O";
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(forced, c.forced);
+  }
+}
+
 // Calculations that read each other in a ring are a fault of the form: with CalcLogic the
 // open fails instead of recursing without end; without CalcLogic no order is needed.
 TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
