@@ -515,6 +515,102 @@ TEST_F(ReportPrint, PrintingPassSettings) {
   }
 }
 
+// Texts sent to a chain head in a record printed only with data: LinkFieldCutSpaceChar trims
+// them first, LinkFieldAllSpaceMode empties a piece of blanks and gives the head its piece.
+TEST_F(ReportPrint, LinkChainBlankSettings) {
+  RecordSpec det{"DET", 0x82,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"N1", 200, 4, 0, "", "", 0, 0, "", "", "N2"},
+                  {"N2", 400, 4},
+                  {"L1", 700, 4, 1, "LEN(N1)"},
+                  {"L2", 900, 4, 1, "LEN(N2)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  struct Case {
+    std::string keys, text;
+    std::vector<std::string> det;
+  } cases[] = {
+      {"", "  ABCD    ", {"#D", "AB", "CD", "8", "4"}},  // the head holds 4 + 4 bytes
+      {"LinkFieldCutSpaceChar=1\n", "  ABCD    ", {"#D", "ABCD", "4", "0"}},
+      {"", "ABCD    ", {"#D", "ABCD", "8", "4"}},
+      {"LinkFieldAllSpaceMode=1\n", "ABCD    ", {"#D", "ABCD", "4", "0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + "[" + c.text + "]");
+    Settings("[ReportWriter]\n" + c.keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KysOut(h, "N1", c.text.c_str()), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    std::vector<std::string> det_line;
+    for (const auto& w : PrintAndRead(h))
+      if (w[0] == "#D") det_line = w;
+    EXPECT_EQ(det_line, c.det);
+    unlink(PdfFile().c_str());
+  }
+}
+
+// A group header with flag 0x200 is printed again at the top of every page of its group;
+// FormBreakCommand goes to the printer before the page end of every page-group break.
+TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
+  for (int flags : {0, 0x200}) {
+    SCOPED_TRACE(flags);
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                      home.Path("log") + "\n[ReportWriter]\nFormBreakCommand=/{FORMBRK}/\n");
+    mkdir(home.Path("pdf").c_str(), 0755);
+    unlink(home.Path("log").c_str());
+    WriteFile(home.Path("report.frm"),
+              ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(2)"}}},
+                          {"GHEAD", flags, {{"GM", 100, 2, 0, "\"#g\""}, {"GK", 200, 4, 0, "G"}}},
+                          {"DETAIL", 2,
+                           {{"DM", 100, 2, 0, "\"#D\""},
+                            {"G", 200, 4, 0, "", "", 0, 1, "", "GHEAD"},
+                            {"SEQ", 400, 4, 1}}}},
+                         {}, 300));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    for (int i = 1; i <= 10; ++i) {
+      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), 0);
+      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    ASSERT_FALSE(pdf.empty());
+    std::vector<Lines> pages = Pages(pdf);
+    unlink(pdf.c_str());
+    ASSERT_GE(pages.size(), 3u);  // group A does not fit one page
+    std::string last_group;
+    int headers = 0;
+    for (const Lines& page : pages) {
+      ASSERT_GE(page.size(), 2u);
+      std::string group;
+      for (const auto& w : page)
+        if (w[0] == "#D") group = w[1];
+      bool starts = group != last_group;
+      last_group = group;
+      bool header = page[1][0] == "#g";
+      headers += header;
+      EXPECT_EQ(header, flags || starts) << "page " << page[0][1];
+      if (header) EXPECT_EQ(page[1][1], group);
+    }
+    EXPECT_EQ(headers, flags ? static_cast<int>(pages.size()) : 2);
+    // Group A's last page and group B's: the command, then at once the page end.
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    const std::string command = "KyComout(" + std::to_string(h) + ", \"/{FORMBRK}/\")";
+    int commands = 0;
+    for (size_t at = 0; (at = log.find(command, at)) != std::string::npos; ++at) {
+      ++commands;
+      EXPECT_LT(log.find("KyEndPage(", at), log.find("KySetRecord(", at));
+    }
+    EXPECT_EQ(commands, 2);
+  }
+}
+
 // Calculations that read each other in a ring are a fault of the form: with CalcLogic the
 // open fails instead of recursing without end; without CalcLogic no order is needed.
 TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
