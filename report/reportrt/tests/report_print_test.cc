@@ -46,6 +46,15 @@ class ReportPrint : public paxtest::HomeTest {
     mkdir(home.Path("pdf").c_str(), 0755);
   }
 
+  // Settings with printapi's log (level 7) in a fresh file "log".
+  void LoggedSettings(const std::string& more = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                      home.Path("log") + "\n" + more);
+    mkdir(home.Path("pdf").c_str(), 0755);
+    unlink(home.Path("log").c_str());
+  }
+
   // Prints the rows through the report form; returns the PDF file ("" on failure).
   // before(h, row) runs before each row's values (attributes for that record).
   std::string Print(const std::string& form, const std::vector<Row>& rows, int mode = 5,
@@ -97,6 +106,15 @@ class ReportPrint : public paxtest::HomeTest {
     if (!pdf.empty())
       for (const Lines& page : Pages(pdf)) lines.insert(lines.end(), page.begin(), page.end());
     return lines;
+  }
+
+  // Ends the job and returns the last printed line that begins with the marker; the PDF goes.
+  std::vector<std::string> LastLine(int h, const std::string& marker) {
+    std::vector<std::string> line;
+    for (const auto& w : PrintAndRead(h))
+      if (w[0] == marker) line = w;
+    unlink(PdfFile().c_str());
+    return line;
   }
 
   static std::vector<Lines> Pages(const std::string& pdf) {
@@ -283,10 +301,7 @@ TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
 // keeps it off the pages; what is not a keyword reaches printapi as the field's attribute for
 // that record only, once, before its data (the command text in printapi's log).
 TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
-  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                    home.Path("log") + "\n");
-  mkdir(home.Path("pdf").c_str(), 0755);
+  LoggedSettings();
   const std::vector<Row> rows = GeneratedRows(400);
   std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows, 5,
                           [](int h, const Row& r) {
@@ -340,10 +355,7 @@ TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
 // is not a keyword stays with the field for its record, two calls making a chain sent in
 // their order; Print=2 prints a record only when one of its fields holds data.
 TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
-  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                    home.Path("log") + "\n");
-  mkdir(home.Path("pdf").c_str(), 0755);
+  LoggedSettings();
   RecordSpec det{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 6, 1}, {"A", 500, 6}, {"H", 800, 6}}};
   RecordSpec opt{"OPT", 2, {{"OM", 100, 2, 0, "\"#O\""}, {"O", 200, 6}}};
   WriteFile(home.Path("report.frm"), ReportForm({det, opt}));
@@ -383,10 +395,7 @@ TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
 // group in collapsed mode); FF on the key starts a page group per key (PAGE(1) restarts,
 // PAGE(3) grows); a repeated value of a field with Flg 0x80 is left out; no record, no page.
 TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
-  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                    home.Path("log") + "\n");
-  mkdir(home.Path("pdf").c_str(), 0755);
+  LoggedSettings();
   std::vector<RecordSpec> form = {
       {"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(1)"}, {"HG", 400, 4, 0, "PAGE(3)"}}},
       {"DETAIL", 2,
@@ -472,11 +481,7 @@ TEST_F(ReportPrint, PrintingPassSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                      home.Path("log") + "\n[ReportWriter]\n" + c.keys);
-    mkdir(home.Path("pdf").c_str(), 0755);
-    unlink(home.Path("log").c_str());
+    LoggedSettings("[ReportWriter]\n" + c.keys);
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
@@ -484,11 +489,7 @@ TEST_F(ReportPrint, PrintingPassSettings) {
     EXPECT_EQ(KysOut(h, "M", "ab<<Bold=1>>cd"), 0);
     EXPECT_EQ(KysOut(h, "N1", "ABCDEFGH"), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
-    std::vector<std::string> det_line;
-    for (const auto& w : PrintAndRead(h))
-      if (w[0] == "#D") det_line = w;
-    EXPECT_EQ(det_line, c.det);
-    unlink(PdfFile().c_str());
+    EXPECT_EQ(LastLine(h, "#D"), c.det);
     std::string log = paxtest::ReadAll(home.Path("log"));
     size_t data = log.find("KysOut Data=[abcd]");
     if (c.attribute) {
@@ -542,11 +543,7 @@ TEST_F(ReportPrint, LinkChainBlankSettings) {
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
     EXPECT_EQ(KysOut(h, "N1", c.text.c_str()), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
-    std::vector<std::string> det_line;
-    for (const auto& w : PrintAndRead(h))
-      if (w[0] == "#D") det_line = w;
-    EXPECT_EQ(det_line, c.det);
-    unlink(PdfFile().c_str());
+    EXPECT_EQ(LastLine(h, "#D"), c.det);
   }
 }
 
@@ -555,11 +552,7 @@ TEST_F(ReportPrint, LinkChainBlankSettings) {
 TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
   for (int flags : {0, 0x200}) {
     SCOPED_TRACE(flags);
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                      home.Path("log") + "\n[ReportWriter]\nFormBreakCommand=/{FORMBRK}/\n");
-    mkdir(home.Path("pdf").c_str(), 0755);
-    unlink(home.Path("log").c_str());
+    LoggedSettings("[ReportWriter]\nFormBreakCommand=/{FORMBRK}/\n");
     WriteFile(home.Path("report.frm"),
               ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(2)"}}},
                           {"GHEAD", flags, {{"GM", 100, 2, 0, "\"#g\""}, {"GK", 200, 4, 0, "G"}}},
@@ -886,12 +879,9 @@ TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
     EXPECT_EQ(KylOut(h, "X", 5), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
-    std::vector<std::string> det_line;
-    for (const auto& w : PrintAndRead(h))
-      if (w[0] == "#D") det_line = w;
     // Without the order A reads B before B's calculation: empty, so A is 1.
-    EXPECT_EQ(det_line, (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
-    unlink(PdfFile().c_str());
+    EXPECT_EQ(LastLine(h, "#D"),
+              (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
   }
 }
 
