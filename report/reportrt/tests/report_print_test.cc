@@ -604,6 +604,57 @@ TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
   }
 }
 
+// The page-end fields of a page group of three pages and of one: PAGE(4) is 0 only on a
+// group's first page, PAGE(5) is 0 only at the end of its last.
+TEST_F(ReportPrint, PreviousAndNextPageOfAPageGroup) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"SEQ", 400, 4, 1}}}},
+                       {{"TM", 100, 2, 0, "\"#T\""}, {"TP", 200, 4, 0, "PAGE(4)"},
+                        {"TN", 400, 4, 0, "PAGE(5)"}, {"TG", 600, 4, 0, "PAGE(1)"}},
+                       300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> ends;
+  for (const auto& w : PrintAndRead(h))
+    if (w[0] == "#T") ends.push_back(w[1] + w[2] + w[3]);
+  EXPECT_EQ(ends, (std::vector<std::string>{"011", "112", "103", "001"}));
+}
+
+// With SuppressMode a printed record whose name begins with "@" leaves repeated values left
+// out; any other record makes the next one print them in full.
+TEST_F(ReportPrint, SuppressModeAndAtRecords) {
+  for (const char* keys : {"", "SuppressMode=1\n"}) {
+    SCOPED_TRACE(keys);
+    Settings(std::string("[ReportWriter]\n") + keys);
+    WriteFile(home.Path("report.frm"),
+              ReportForm({{"DETAIL", 2,
+                           {{"DM", 100, 2, 0, "\"#D\""},
+                            {"G", 200, 4, 0, "", "", 0, 1, "@FOOT"},
+                            {"R", 400, 4, 0, "", "", 0x80}}},
+                          {"@FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}}}}));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (const char* g : {"A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KysOut(h, "R", "x"), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> b = *keys ? std::vector<std::string>{"#D", "B"}
+                                       : std::vector<std::string>{"#D", "B", "x"};
+    EXPECT_EQ(LastLine(h, "#D"), b);
+  }
+}
+
 // Calculations that read each other in a ring are a fault of the form: with CalcLogic the
 // open fails instead of recursing without end; without CalcLogic no order is needed.
 TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
