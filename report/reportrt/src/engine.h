@@ -292,8 +292,10 @@ struct ReportForm {
 };
 
 // The progress box ([Debug] Progress=ON): a message and the position; true when the user asked
-// to stop.
-bool Progress(ReportForm& f, const std::string& message, int position);
+// to stop. With grow, a position that reaches the range's end raises it by half.
+bool Progress(ReportForm& f, const std::string& message, int position, bool grow = false);
+// The range 0 to count - 1, for the passes over the ended records.
+void SetProgressRange(ReportForm& f, size_t count);
 
 // Engine state of the process.
 struct EngineState {

@@ -215,9 +215,15 @@ void BuildBreakLevels(ReportForm& f) {
 
 }  // namespace
 
-bool Progress(ReportForm& f, const std::string& message, int position) {
+void SetProgressRange(ReportForm& f, size_t count) {
+  if (!f.progress) return;
+  f.progress_max = count ? static_cast<int>(count - 1) : 0;
+  report::CallVtSetProgressMinMax(0, f.progress_max);
+}
+
+bool Progress(ReportForm& f, const std::string& message, int position, bool grow) {
   if (!f.progress) return false;
-  if (position > f.progress_max) {
+  if (grow && position >= f.progress_max) {
     f.progress_max = position + position / 2;
     report::CallVtSetProgressMinMax(0, f.progress_max);
   }

@@ -481,6 +481,7 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
       n->attr_saved.assign(n->count(), {});
     }
     for (Level& l : f.levels) l.ordinal = 0, l.running = 0, l.ended_prev = false;
+    if (index >= 0) SetProgressRange(f, EndedCount(f));
     ClearOcc(f, kSaved);
     MoveOcc(f, kNext, kFetched);
     for (size_t l = 0; l < f.levels.size(); ++l) ResetStreamingGroup(f, l);
@@ -606,7 +607,7 @@ namespace {
 
 // Modes 6 and 7: one record per group end that has a footer, with the group's summaries
 // computed into it, then sorted again by the fields' second sort orders.
-void CollapsePass(ReportForm& f) {
+int CollapsePass(ReportForm& f) {
   std::vector<FieldNode*> own;
   for (auto& n : f.fields)
     if (n->level >= 0 && n->calc_mask && (!n->record || (n->record->flags & 0x02)))
@@ -615,6 +616,12 @@ void CollapsePass(ReportForm& f) {
   const size_t n = EndedCount(f);
   for (Level& l : f.levels) l.ordinal = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (f.progress && Progress(f, "Collapsing record " + std::to_string(i + 1) + " of " +
+                                      std::to_string(n),
+                               static_cast<int>(i))) {
+      EndRewrite(f);
+      return kCancelled;
+    }
     const bool last = i + 1 == n;
     FetchEnded(f, i, kWork);
     if (!last) FetchEnded(f, i + 1, kNext);
@@ -642,7 +649,7 @@ void CollapsePass(ReportForm& f) {
   for (auto& x : f.fields) x->order = x->order2;
   BuildSortKeys(f);
   for (Level& l : f.levels) l.ordinal = 0, l.ended = false;
-  SortEnded(f, true);
+  return SortEnded(f, true);
 }
 
 }  // namespace
@@ -661,8 +668,12 @@ int PrintReportForm(ReportForm& f) {
       D().KyAbortDoc(f.session);
       return f.stop = s;
     }
-    GroupPrePass(f);
-    if (f.collapsed) CollapsePass(f);
+    int pass = GroupPrePass(f);
+    if (pass >= 0 && f.collapsed) pass = CollapsePass(f);
+    if (pass < 0) {
+      D().KyAbortDoc(f.session);
+      return f.stop = pass;
+    }
     for (Level& l : f.levels) l.ordinal = 0;
     const size_t count = EndedCount(f);
     for (size_t i = 0; i <= count && !Stopped(f); ++i) {
