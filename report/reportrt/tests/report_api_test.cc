@@ -489,6 +489,39 @@ TEST_F(ReportApi, SerialCountJobCoversEveryFormOfTheSession) {
                                              "#H 7 7"}));
 }
 
+// KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
+TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
+  const char* was = getenv("TMPDIR");
+  std::string old = was ? was : "";
+  setenv("TMPDIR", home.dir().c_str(), 1);
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  auto batch_files = [&] {
+    int n = 0;
+    if (DIR* d = opendir(home.dir().c_str())) {
+      while (dirent* e = readdir(d)) n += strncmp(e->d_name, "bat", 3) == 0;
+      closedir(d);
+    }
+    return n;
+  };
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+  EXPECT_EQ(batch_files(), 1);
+  for (int i = 1; i <= 5; ++i) KylOut(h, "SEQ", i), KyEndRecord(h);
+  EXPECT_EQ(KyAbortDoc(h), 0);
+  EXPECT_EQ(batch_files(), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("start batch print mode"), std::string::npos);
+  EXPECT_EQ(log.find("start batch print job"), std::string::npos);
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
 // Without NullOutputCommand the same form prints once and the total answers 0.
 TEST_F(ReportApi, NoTwoPassWithoutTheOutputCommand) {
   Settings();
