@@ -22,6 +22,7 @@
 
 extern "C" int KyEndRecord(int handle);
 extern "C" int KyPrint(int handle);
+extern "C" int KySetPageCount(int handle, int start, int step);
 
 namespace reporttest {
 namespace {
@@ -652,6 +653,82 @@ TEST_F(ReportPrint, SuppressModeAndAtRecords) {
     std::vector<std::string> b = *keys ? std::vector<std::string>{"#D", "B"}
                                        : std::vector<std::string>{"#D", "B", "x"};
     EXPECT_EQ(LastLine(h, "#D"), b);
+  }
+}
+
+// PAGE() is start + pages printed × step of KySetPageCount; PAGE with a name and COUNT(@X)
+// (the "@" outside brackets) do not compile, so their fields print their own (empty) value.
+TEST_F(ReportPrint, PageFunctionAndFormulasThatDoNotCompile) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PF", 200, 4, 0, "PAGE()"},
+                          {"PX", 400, 4, 0, "PAGE(SEQ)"}}},
+                        {"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"SEQ", 200, 4, 1},
+                          {"CB", 400, 4, 1, "", "RCOUNT([@SEQ])"},
+                          {"CA", 600, 4, 1, "", "RCOUNT(@SEQ)"}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KySetPageCount(h, 10, 5), 0);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::vector<std::string>> lines = PrintAndRead(h);
+  using W = std::vector<std::string>;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (W{"#H", "10"}));
+  EXPECT_EQ(lines[1], (W{"#D", "1", "1"}));
+  int second = -1;
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i][0] == "#H") second = static_cast<int>(i);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(lines[second], (W{"#H", "15"}));
+}
+
+// ORDER with an empty value for "*" clears every sort order (the records keep their order of
+// input); Alias gives a field a second name; Comment and Blank records follow the footer of
+// the field's group.
+TEST_F(ReportPrint, OrderAliasCommentAndBlank) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, -1, "FOOT"},
+                          {"SEQ", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}},
+                        {"CMT", 0, {{"CM", 100, 2, 0, "\"#C\""}}},
+                        {"BLK", 0, {{"BM", 100, 2, 0, "\"#B\""}}}}));
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    if (clear) EXPECT_EQ(KyAttribute(h, "*", "ORDER="), 0);
+    EXPECT_EQ(KyAttribute(h, "SEQ", "Alias=NUMBER"), 0);
+    EXPECT_EQ(KyAttribute(h, "G", "Comment=CMT, Blank=BLK"), 0);
+    int n = 0;
+    for (const char* g : {"A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "NUMBER", ++n), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> got;
+    for (const auto& w : PrintAndRead(h)) {
+      std::string l;
+      for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+      got.push_back(l);
+    }
+    unlink(PdfFile().c_str());
+    std::vector<std::string> a = {"#D A 1", "#F A", "#C", "#B"}, b = {"#D B 2", "#F B", "#C", "#B"};
+    std::vector<std::string> want = clear ? a : b;
+    want.insert(want.end(), clear ? b.begin() : a.begin(), clear ? b.end() : a.end());
+    EXPECT_EQ(got, want);
   }
 }
 
