@@ -656,7 +656,7 @@ TEST_F(ReportPrint, SuppressModeAndAtRecords) {
   }
 }
 
-// PAGE() is start + pages printed × step of KySetPageCount; PAGE with a name and COUNT(@X)
+// PAGE() is start + pages printed × step of KySetPageCount; PAGE with a name and RCOUNT(@X)
 // (the "@" outside brackets) do not compile, so their fields print their own (empty) value.
 TEST_F(ReportPrint, PageFunctionAndFormulasThatDoNotCompile) {
   Settings();
