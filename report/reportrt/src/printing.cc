@@ -191,8 +191,13 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
   f.reading_saved = false;
   f.next_p_zero = false;
   for (FieldNode* n : f.form_fields) {
-    if (overflow) n->attr_cur = n->attr_saved;  // only what came with the moving record
-    for (auto& c : n->attr_cur) c.clear();
+    // After an overflow only what came with the moving record stays: the head of each chain,
+    // in front of the saved one.
+    for (size_t r = 0; r < n->attr_cur.size(); ++r) {
+      std::vector<std::string>& c = n->attr_cur[r];
+      size_t saved = overflow && r < n->attr_saved.size() ? n->attr_saved[r].size() : c.size();
+      c.resize(c.size() - std::min(saved, c.size()));
+    }
   }
   if (!Stopped(f)) {
     if (f.has_subforms) D().KySetSubForm(f.session, "");

@@ -630,6 +630,41 @@ TEST_F(ReportPrint, PreviousAndNextPageOfAPageGroup) {
   EXPECT_EQ(ends, (std::vector<std::string>{"011", "112", "103", "001"}));
 }
 
+// A field outside records takes at the page end the attributes given with the records of
+// that page, the newest first; a record that found no room takes its attribute on to the
+// next page.
+TEST_F(ReportPrint, PageEndAttributesFollowTheirRecords) {
+  LoggedSettings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}}},
+                       {{"TM", 100, 2, 0, "\"#T\""}, {"TP", 200, 4, 0, "PAGE(2)"}}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(KyAttribute(h, "TM", ("Size=" + std::to_string(10 + i)).c_str()), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> want;  // per page, the sizes of its records, newest first
+  std::string page;
+  for (const auto& w : PrintAndRead(h)) {
+    if (w[0] == "#D") page = std::to_string(10 + atoi(w[1].c_str())) + " " + page;
+    if (w[0] == "#T") want.push_back(page), page.clear();
+  }
+  ASSERT_GE(want.size(), 3u);
+  std::vector<std::string> got;
+  std::string log = paxtest::ReadAll(home.Path("log")), sent;
+  const std::string head = "/{ATTR TM,Size=";
+  for (size_t at = 0, end; (end = log.find("KyEndPage(", at)) != std::string::npos; at = end + 1) {
+    sent.clear();
+    for (size_t a = log.find(head, at); a < end; a = log.find(head, a + 1))
+      sent += log.substr(a + head.size(), 2) + " ";
+    got.push_back(sent);
+  }
+  EXPECT_EQ(got, want);
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
