@@ -632,35 +632,54 @@ TEST_F(ReportPrint, PreviousAndNextPageOfAPageGroup) {
 
 // A field outside records takes at the page end the attributes given with the records of
 // that page, the newest first; a record that found no room takes its attribute on to the
-// next page.
+// next page, and the page it left shows the values and page total of the records before it.
 TEST_F(ReportPrint, PageEndAttributesFollowTheirRecords) {
   LoggedSettings();
   WriteFile(home.Path("report.frm"),
             ReportForm({{"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}}},
-                       {{"TM", 100, 2, 0, "\"#T\""}, {"TP", 200, 4, 0, "PAGE(2)"}}, 300));
+                       {{"TM", 100, 2, 0, "\"#T\""}, {"TL", 200, 4, 1}, {"TS", 400, 4, 1, "", "PSUM(SEQ)"}},
+                       300));
   int h = KyInit();
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
   for (int i = 1; i <= 12; ++i) {
     EXPECT_EQ(KyAttribute(h, "TM", ("Size=" + std::to_string(10 + i)).c_str()), 0);
     EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KylOut(h, "TL", i), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
-  std::vector<std::string> want;  // per page, the sizes of its records, newest first
-  std::string page;
-  for (const auto& w : PrintAndRead(h)) {
-    if (w[0] == "#D") page = std::to_string(10 + atoi(w[1].c_str())) + " " + page;
-    if (w[0] == "#T") want.push_back(page), page.clear();
+  // Per page from the PDF: its records' attribute sizes (newest first), the last record and
+  // the page's total; the same from what the page end sent, in printapi's log.
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> want, got;
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  for (const Lines& page : Pages(pdf)) {
+    std::string sizes;
+    int last = 0, sum = 0;
+    for (const auto& w : page)
+      if (w[0] == "#D") {
+        last = atoi(w[1].c_str()), sum += last;
+        sizes = std::to_string(10 + last) + " " + sizes;
+      }
+    want.push_back(sizes + std::to_string(last) + " " + std::to_string(sum));
   }
   ASSERT_GE(want.size(), 3u);
-  std::vector<std::string> got;
-  std::string log = paxtest::ReadAll(home.Path("log")), sent;
+  std::string log = paxtest::ReadAll(home.Path("log"));
   const std::string head = "/{ATTR TM,Size=";
+  auto value = [&](const char* field, size_t from, size_t to) {
+    std::string call = "KysOut(" + std::to_string(h) + ", \"" + field + "\", \"";
+    size_t a = log.find(call, from);
+    if (a >= to) return std::string("?");
+    a += call.size();
+    return log.substr(a, log.find('"', a) - a);
+  };
   for (size_t at = 0, end; (end = log.find("KyEndPage(", at)) != std::string::npos; at = end + 1) {
-    sent.clear();
+    std::string sent;
     for (size_t a = log.find(head, at); a < end; a = log.find(head, a + 1))
       sent += log.substr(a + head.size(), 2) + " ";
-    got.push_back(sent);
+    got.push_back(sent + value("TL", at, end) + " " + value("TS", at, end));
   }
   EXPECT_EQ(got, want);
 }
