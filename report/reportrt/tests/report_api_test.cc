@@ -489,6 +489,38 @@ TEST_F(ReportApi, SerialCountJobCoversEveryFormOfTheSession) {
                                              "#H 7 7"}));
 }
 
+// A job that is not a serial-count job ends at the KyPrint that the next KySetForm makes
+// first: the form of the job prints with its total, then the next form prints once.
+TEST_F(ReportApi, NextFormEndsTheTwoPassJob) {
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n");
+  WriteFile(home.Path("a.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PN", 200, 6, 0, "PAGE(2)"},
+                          {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  WriteFile(home.Path("b.frm"), ReportForm({{"DETAIL", 2, {{"BM", 100, 2, 0, "\"#B\""}, {"SEQ", 200, 8, 1}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("a.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 8; ++i) {
+    ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+    ASSERT_EQ(KyEndRecord(h), 0);
+  }
+  ASSERT_EQ(KySetForm(h, home.Path("b.frm").c_str(), 4), 0);
+  ASSERT_EQ(KylOut(h, "SEQ", 1), 0);
+  ASSERT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> marked;
+  for (const std::string& pdf : PdfFiles(home.Path("pdf")))
+    for (const auto& page : PageLines(pdf))
+      for (const std::string& line : page)
+        if (line[0] == '#') marked.push_back(line);
+  EXPECT_EQ(marked, (std::vector<std::string>{"#H 1 2", "#H 2 2", "#B 1"}));
+}
+
 // KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
 TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
   const char* was = getenv("TMPDIR");
