@@ -684,6 +684,41 @@ TEST_F(ReportPrint, PageEndAttributesFollowTheirRecords) {
   EXPECT_EQ(got, want);
 }
 
+// A change of a field with Flg 0x200 resets the R scope; a summary with a condition counts
+// only the records that meet it; a detail field with Flg 0x100 is sent only on the last
+// record of its group.
+TEST_F(ReportPrint, ResetScopeConditionsAndGroupEndFields) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0x200, 1, "FOOT"},
+                          {"X", 400, 4, 1},
+                          {"RS", 600, 6, 1, "", "RSUM(X)"},
+                          {"LAST", 900, 4, 0, "", "", 0x100}}},
+                        {"FOOT", 0,
+                         {{"FM", 100, 2, 0, "\"#F\""},
+                          {"FS", 400, 6, 1, "", "SUM(X, X > 1)"},
+                          {"FC", 700, 6, 1, "", "COUNT(X, X > 1)"}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"A", 3}, {"B", 5}, {"B", 1}}) {
+    EXPECT_EQ(KysOut(h, "G", g), 0);
+    EXPECT_EQ(KylOut(h, "X", x), 0);
+    EXPECT_EQ(KysOut(h, "LAST", "end"), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> got;
+  for (const auto& w : PrintAndRead(h)) {
+    std::string l;
+    for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+    got.push_back(l);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"#D A 1 1", "#D A 2 3", "#D A 3 6 end", "#F 5 2",
+                                           "#D B 5 5", "#D B 1 6 end", "#F 5 1"}));
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
