@@ -109,6 +109,17 @@ class ReportPrint : public paxtest::HomeTest {
     return lines;
   }
 
+  // Ends the job and returns its printed lines, words joined by one blank.
+  std::vector<std::string> PrintAndReadTexts(int h) {
+    std::vector<std::string> texts;
+    for (const auto& w : PrintAndRead(h)) {
+      std::string l;
+      for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+      texts.push_back(l);
+    }
+    return texts;
+  }
+
   // Ends the job and returns the last printed line that begins with the marker; the PDF goes.
   std::vector<std::string> LastLine(int h, const std::string& marker) {
     std::vector<std::string> line;
@@ -709,13 +720,7 @@ TEST_F(ReportPrint, ResetScopeConditionsAndGroupEndFields) {
     EXPECT_EQ(KysOut(h, "LAST", "end"), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
-  std::vector<std::string> got;
-  for (const auto& w : PrintAndRead(h)) {
-    std::string l;
-    for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
-    got.push_back(l);
-  }
-  EXPECT_EQ(got, (std::vector<std::string>{"#D A 1 1", "#D A 2 3", "#D A 3 6 end", "#F 5 2",
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 3", "#D A 3 6 end", "#F 5 2",
                                            "#D B 5 5", "#D B 1 6 end", "#F 5 1"}));
 }
 
@@ -807,12 +812,7 @@ TEST_F(ReportPrint, OrderAliasCommentAndBlank) {
       EXPECT_EQ(KylOut(h, "NUMBER", ++n), 0);
       EXPECT_EQ(KyEndRecord(h), 0);
     }
-    std::vector<std::string> got;
-    for (const auto& w : PrintAndRead(h)) {
-      std::string l;
-      for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
-      got.push_back(l);
-    }
+    std::vector<std::string> got = PrintAndReadTexts(h);
     unlink(PdfFile().c_str());
     std::vector<std::string> a = {"#D A 1", "#F A", "#C", "#B"}, b = {"#D B 2", "#F B", "#C", "#B"};
     std::vector<std::string> want = clear ? a : b;
