@@ -724,6 +724,50 @@ TEST_F(ReportPrint, ResetScopeConditionsAndGroupEndFields) {
                                            "#D B 5 5", "#D B 1 6 end", "#F 5 1"}));
 }
 
+// FormOutputMode (on by default with BIRCH): a field outside records that holds data makes
+// the page count as output, so a report whose records are all kept off the page still ends
+// its page. An empty text of a field with Flg 0x02 goes out as one blank.
+TEST_F(ReportPrint, FormOutputModeAndBlankTexts) {
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}},
+                        {"OTHER", 2, {{"OM", 100, 2, 0, "\"#O\""}, {"E", 200, 4, 0, "", "", 0x02}}}},
+                       {{"PM", 100, 2, 0, "\"#P\""}, {"PF", 200, 4}}));
+  struct Case {
+    const char* keys;
+    bool page;
+  } cases[] = {{"", false}, {"FormOutputMode=1\n", true}, {"BIRCH=1\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    LoggedSettings(std::string("[ReportWriter]\n") + c.keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "DETAIL", "Print=0"), 0);
+    EXPECT_EQ(KyAttribute(h, "OTHER", "Print=0"), 0);
+    EXPECT_EQ(KysOut(h, "PF", "x"), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", 1), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    bool printed = false;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& p : Pages(pdf))
+        for (const auto& w : p) printed |= w == std::vector<std::string>{"#P", "x"};
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(printed, c.page);
+  }
+  LoggedSettings();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOut(h, "E", ""), 0);
+  EXPECT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(LastLine(h, "#O"), (std::vector<std::string>{"#O"}));
+  EXPECT_NE(paxtest::ReadAll(home.Path("log")).find("KysOut(" + std::to_string(h) + ", \"E\", \" \")"),
+            std::string::npos);
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
