@@ -175,6 +175,24 @@ void ResetPageState(ReportForm& f) {
   f.sel_subform = nullptr, f.sel_record = nullptr, f.sel_any = false;
 }
 
+namespace {
+
+// A form of printapi for the pages that follow, and its form information: its title and its
+// next-form name count from here on (a continuation form may name one of its own, and the
+// report form names its own again when the pages come back to it).
+int SwitchForm(ReportForm& f, const char* path, int mode) {
+  int st = D().KySetForm(f.session, path, mode);
+  FormInfo info{};
+  if (st == 0) st = D().KyGetFormInfo(f.session, &info);
+  if (st == 0) {
+    f.title.assign(info.Title, strnlen(info.Title, sizeof info.Title));
+    f.next_form.assign(info.NextForm, strnlen(info.NextForm, sizeof info.NextForm));
+  }
+  return st;
+}
+
+}  // namespace
+
 void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_final) {
   f.reading_saved = overflow;
   f.next_p_zero = f.group_break;
@@ -219,10 +237,7 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
         banner = true;
       }
       if (!Stopped(f) && (f.continuation || banner)) {
-        int st = D().KySetForm(f.session, f.path.c_str(), 5);
-        FormInfo info{};
-        if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-        if (st != 0) f.stop = st;
+        if (int st = SwitchForm(f, f.path.c_str(), 5); st != 0) f.stop = st;
         f.continuation = false;
         if (f.synthetic) f.synthetic->row_limit = f.synthetic_limit;
       }
@@ -231,16 +246,11 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
       int result = 0;
       const char* path = report::GetSearchPath(next.c_str(), &result);
       f.next_form.clear();
-      int st = D().KySetForm(f.session, path && result >= 0 ? path : next.c_str(), 7);
-      FormInfo info{};
-      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-      if (st != 0) f.stop = st;
+      if (int st = SwitchForm(f, path && result >= 0 ? path : next.c_str(), 7); st != 0)
+        f.stop = st;
       f.continuation = true;
     } else if (S().link_form_mode != 0 && !f.overflow && f.continuation) {
-      int st = D().KySetForm(f.session, f.path.c_str(), 5);
-      FormInfo info{};
-      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-      if (st != 0) f.stop = st;
+      if (int st = SwitchForm(f, f.path.c_str(), 5); st != 0) f.stop = st;
       f.continuation = false;
     }
   }

@@ -768,6 +768,61 @@ TEST_F(ReportPrint, FormOutputModeAndBlankTexts) {
             std::string::npos);
 }
 
+// The continuation form that the form information names: with LinkFormMode 1 after a page
+// that a record found no room on, with 0 after every page; a page-group break returns to the
+// report form, and its next overflow continues on the continuation form again.
+TEST_F(ReportPrint, ContinuationForms) {
+  // A report of details (groups by FF) or of page-start records only (a page a record).
+  auto form = [&](bool details, const char* next, bool cont) {
+    std::vector<RecordSpec> records = {{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HS", 200, 4, 0, "SEQ"}}}};
+    if (details)
+      records.push_back({"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"SEQ", 400, 4, 1}}});
+    else
+      records[0].fields.push_back({"SEQ", 400, 4, 1});
+    std::string f = ReportForm(records, {}, 300);
+    size_t eol = f.find("\r\n");
+    f = f.substr(0, eol) + " \"\" 0 0 0 \"" + next + "\" 0" + f.substr(eol);
+    // The engine computes the fields by the report form's formulas: the continuation form
+    // shows itself by a fixed text.
+    if (cont) f += "Text 0 1 1 1 1 217 0 100 3000 105 0 0 0 0 0 0 0 0 0 0 \"CONT\" \"1\"\r\n";
+    return f;
+  };
+  struct Case {
+    const char* keys;
+    bool details;
+    std::vector<std::string> pages;  // H the report form, K the continuation form
+  } cases[] = {{"", true, {"H", "K", "K", "H", "K"}},
+               {"", false, {"H", "H", "H"}},
+               {"LinkFormMode=0\n", false, {"H", "K", "K"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.details ? "details" : "page records"));
+    Settings(std::string("[ReportWriter]\n") + c.keys);
+    WriteFile(home.Path("report.frm"), form(c.details, "cont.frm", false));
+    WriteFile(home.Path("cont.frm"), form(c.details, "", true));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    if (c.details) EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    for (int i = 1; i <= (c.details ? 15 : 3); ++i) {
+      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), c.details ? 0 : -505);
+      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    ASSERT_FALSE(pdf.empty());
+    std::vector<std::string> pages;
+    for (const Lines& page : Pages(pdf)) {
+      bool cont = false;
+      for (const auto& w : page) cont |= w[0] == "CONT";
+      pages.push_back(cont ? "K" : "H");
+    }
+    unlink(pdf.c_str());
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
