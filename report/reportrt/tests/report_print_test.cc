@@ -109,6 +109,24 @@ class ReportPrint : public paxtest::HomeTest {
     return lines;
   }
 
+  // Records 1 to n, G "A" up to the ninth and "B" after (g_status: KysOut's answer for G);
+  // ends the job and returns its pages (the PDF goes).
+  std::vector<Lines> PrintNineAThenB(int h, int n, int g_status = 0) {
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), g_status);
+      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    EXPECT_FALSE(pdf.empty());
+    if (pdf.empty()) return {};
+    std::vector<Lines> pages = Pages(pdf);
+    unlink(pdf.c_str());
+    return pages;
+  }
+
   // Ends the job and returns its printed lines, words joined by one blank.
   std::vector<std::string> PrintAndReadTexts(int h) {
     std::vector<std::string> texts;
@@ -577,17 +595,7 @@ TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
     EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
-    for (int i = 1; i <= 10; ++i) {
-      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), 0);
-      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
-      EXPECT_EQ(KyEndRecord(h), 0);
-    }
-    EXPECT_EQ(KyPrint(h), 0);
-    EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf = PdfFile();
-    ASSERT_FALSE(pdf.empty());
-    std::vector<Lines> pages = Pages(pdf);
-    unlink(pdf.c_str());
+    std::vector<Lines> pages = PrintNineAThenB(h, 10);
     ASSERT_GE(pages.size(), 3u);  // group A does not fit one page
     std::string last_group;
     int headers = 0;
@@ -630,14 +638,10 @@ TEST_F(ReportPrint, PreviousAndNextPageOfAPageGroup) {
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
   EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
-  for (int i = 1; i <= 10; ++i) {
-    EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), 0);
-    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
-    EXPECT_EQ(KyEndRecord(h), 0);
-  }
   std::vector<std::string> ends;
-  for (const auto& w : PrintAndRead(h))
-    if (w[0] == "#T") ends.push_back(w[1] + w[2] + w[3]);
+  for (const Lines& page : PrintNineAThenB(h, 10))
+    for (const auto& w : page)
+      if (w[0] == "#T") ends.push_back(w[1] + w[2] + w[3]);
   EXPECT_EQ(ends, (std::vector<std::string>{"011", "112", "103", "001"}));
 }
 
@@ -803,22 +807,12 @@ TEST_F(ReportPrint, ContinuationForms) {
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
     if (c.details) EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
-    for (int i = 1; i <= (c.details ? 15 : 3); ++i) {
-      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), c.details ? 0 : -505);
-      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
-      EXPECT_EQ(KyEndRecord(h), 0);
-    }
-    EXPECT_EQ(KyPrint(h), 0);
-    EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf = PdfFile();
-    ASSERT_FALSE(pdf.empty());
     std::vector<std::string> pages;
-    for (const Lines& page : Pages(pdf)) {
+    for (const Lines& page : PrintNineAThenB(h, c.details ? 15 : 3, c.details ? 0 : -505)) {
       bool cont = false;
       for (const auto& w : page) cont |= w[0] == "CONT";
       pages.push_back(cont ? "K" : "H");
     }
-    unlink(pdf.c_str());
     EXPECT_EQ(pages, c.pages);
   }
 }
