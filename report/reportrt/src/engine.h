@@ -417,6 +417,9 @@ void RegisterPictureField(const std::string& name);
 bool IsPictureField(const std::string& name);
 void ClearPictureFields(bool delete_files);
 void RegisterPictureFieldsOfForm(int session);
+// The rows a continuation form gives the synthetic detail record: RpCnt + 1 of its field
+// (outside subforms) named as the record's first field; 0 when it has none.
+int ContinuationRowLimit(const ReportForm& f);
 int EndReportRecord(ReportForm& f);
 int WriteTestRecords(ReportForm& f);
 int SetReportAttribute(ReportForm& f, const std::string& name, const std::string& text,

@@ -2,6 +2,8 @@
 // fields, subforms and records through the information calls and builds its nodes, the name
 // table, the synthetic detail subform, the break levels, the sort keys and the cell layout of
 // the report record's six occurrences.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,6 +67,18 @@ std::vector<FieldInfo> FieldsOf(int session, const char* subform, const char* re
 }
 
 }  // namespace
+
+int ContinuationRowLimit(const ReportForm& f) {
+  if (!f.synthetic) return 0;
+  const RecordNode* rows = nullptr;
+  for (const RecordNode* r : f.synthetic->details)
+    if (r->synthetic) rows = r;
+  if (!rows || rows->fields.empty()) return 0;
+  for (const FieldInfo& fi : FieldsOf(f.session, nullptr, nullptr))
+    if (fi.Name && strcasecmp(fi.Name, rows->fields.front()->name.c_str()) == 0)
+      return fi.RpCnt + 1;
+  return 0;
+}
 
 void RegisterPictureFieldsOfForm(int session) {
   if (!D().KyGetFieldInfo || !D().KyGetSubFormName || !D().KyGetRecordInfo) return;

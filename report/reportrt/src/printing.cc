@@ -248,6 +248,8 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
       f.next_form.clear();
       if (int st = SwitchForm(f, path && result >= 0 ? path : next.c_str(), 7); st != 0)
         f.stop = st;
+      else if (int limit = ContinuationRowLimit(f))
+        f.synthetic->row_limit = limit;
       f.continuation = true;
     } else if (S().link_form_mode != 0 && !f.overflow && f.continuation) {
       if (int st = SwitchForm(f, f.path.c_str(), 5); st != 0) f.stop = st;

@@ -817,6 +817,39 @@ TEST_F(ReportPrint, ContinuationForms) {
   }
 }
 
+// Repeated fields of one repeat group without a detail record print a row a record; a page
+// holds RpCnt + 1 rows, and a continuation form holds as many as its own field has.
+TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
+  Settings();
+  auto form = [&](int rpcnt, const char* next) {
+    FieldSpec row{"ROW", 100, 6};
+    row.rpid = 1, row.rpcnt = rpcnt, row.pitch = 60;
+    std::string f = ReportForm({}, {row}, 100);
+    size_t eol = f.find("\r\n");
+    return f.substr(0, eol) + " \"\" 0 0 0 \"" + next + "\" 0" + f.substr(eol);
+  };
+  for (bool cont : {false, true}) {
+    SCOPED_TRACE(cont);
+    WriteFile(home.Path("report.frm"), form(3, cont ? "cont.frm" : ""));
+    WriteFile(home.Path("cont.frm"), form(5, ""));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (int i = 1; i <= 10; ++i) {
+      EXPECT_EQ(KysOut(h, "ROW", ("R" + std::to_string(i)).c_str()), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    ASSERT_FALSE(pdf.empty());
+    std::vector<int> rows;
+    for (const Lines& page : Pages(pdf)) rows.push_back(static_cast<int>(page.size()));
+    unlink(pdf.c_str());
+    EXPECT_EQ(rows, cont ? (std::vector<int>{4, 6}) : (std::vector<int>{4, 4, 2}));
+  }
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
