@@ -34,7 +34,8 @@ inline std::string FieldLine(int number, const FieldSpec& s, int y) {
                   " 0 " + std::to_string(s.x) + " " + std::to_string(y) +
                   " 80 0 0 0 0 0 0 0 0 0 0 0 " + q(s.edit) + " " + q(s.calc) + " \"\" \"1\" -1 0 " +
                   std::to_string(s.typ) + " " + std::to_string(s.rpid) + " " +
-                  std::to_string(s.rpcnt) + " 1 " + std::to_string(s.pitch) + " " + q(s.lnk) + " 0 0";
+                  std::to_string(s.rpcnt) + (s.rpcnt ? " 1 " : " 0 ") + std::to_string(s.pitch) + " " +
+                  q(s.lnk) + " 0 0";
   for (int i = 0; i < 20; ++i) l += " 0";
   l += " 0 0 0 0 0 \"\" 0 " + std::to_string(s.flg) + " " + std::to_string(s.order) + " " +
        q(s.rec) + " 0 0 0 0 0 " + q(s.hdr) + " \"\"";

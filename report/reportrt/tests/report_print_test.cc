@@ -457,7 +457,9 @@ TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), c.mode), 0);
-    if (c.ff) EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    if (c.ff) {
+      EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    }
     int seq = 0;
     for (const auto& [g, r] : c.rows) {
       EXPECT_EQ(KysOut(h, "G", g), 0);
@@ -478,8 +480,9 @@ TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
       unlink(pdf.c_str());
     }
     EXPECT_EQ(lines, c.lines);
-    if (c.rows.empty())
+    if (c.rows.empty()) {
       EXPECT_EQ(paxtest::ReadAll(home.Path("log")).find("KyEndPage("), std::string::npos);
+    }
   }
 }
 
@@ -609,7 +612,9 @@ TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
       bool header = page[1][0] == "#g";
       headers += header;
       EXPECT_EQ(header, flags || starts) << "page " << page[0][1];
-      if (header) EXPECT_EQ(page[1][1], group);
+      if (header) {
+        EXPECT_EQ(page[1][1], group);
+      }
     }
     EXPECT_EQ(headers, flags ? static_cast<int>(pages.size()) : 2);
     // Group A's last page and group B's: the command, then at once the page end.
@@ -806,7 +811,9 @@ TEST_F(ReportPrint, ContinuationForms) {
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-    if (c.details) EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    if (c.details) {
+      EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    }
     std::vector<std::string> pages;
     for (const Lines& page : PrintNineAThenB(h, c.details ? 15 : 3, c.details ? 0 : -505)) {
       bool cont = false;
@@ -929,7 +936,9 @@ TEST_F(ReportPrint, OrderAliasCommentAndBlank) {
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
-    if (clear) EXPECT_EQ(KyAttribute(h, "*", "ORDER="), 0);
+    if (clear) {
+      EXPECT_EQ(KyAttribute(h, "*", "ORDER="), 0);
+    }
     EXPECT_EQ(KyAttribute(h, "SEQ", "Alias=NUMBER"), 0);
     EXPECT_EQ(KyAttribute(h, "G", "Comment=CMT, Blank=BLK"), 0);
     int n = 0;
