@@ -379,11 +379,13 @@ void GroupStartStep(ReportForm& f) {
     }
     for (RecordNode* r : follow) AnnounceRecord(f, r);
   }
+  // After a move to a new page, a header that the new page's repeated headers printed
+  // already is not printed twice.
   auto print = [&](RecordNode* r) {
     bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
     if (!ok) {
       NewPageInStep(f, !f.first_record, true);
-      if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
+      if (!r->printed && !PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
     }
     if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
   };
@@ -392,7 +394,7 @@ void GroupStartStep(ReportForm& f) {
   for (size_t l = 0; l < f.levels.size(); ++l) {
     Level& lv = f.levels[l];
     if (!(lv.ended_prev || f.first_record)) continue;
-    if (lv.hdr) print(lv.hdr);
+    if (lv.hdr && !lv.hdr->printed) print(lv.hdr);
     if (f.footers_first && FooterWanted(f, l)) print(lv.ftr);
   }
 }

@@ -857,6 +857,38 @@ TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
   }
 }
 
+// A group header (flag 0x200) that finds no room starts the next page once: with
+// BreakHeaderOutputMode the new page's repeated headers print it, and the group's own step
+// does not print it again.
+TEST_F(ReportPrint, HeaderMovedToANewPagePrintsOnce) {
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"GHEAD", 0x200, {{"GM", 100, 2, 0, "\"#g\""}, {"GK", 200, 4, 0, "G"}}},
+                        {"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT", "GHEAD"},
+                          {"SEQ", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}}},
+                       {}, 300));
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    Settings("[ReportWriter]\nBreakHeaderOutputMode=" + std::to_string(mode) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    int seq = 0;
+    for (const char* g : {"A", "A", "A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "SEQ", ++seq), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> lines = PrintAndReadTexts(h);
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"#H", "#g A", "#D A 1", "#D A 2", "#D A 3", "#F A",
+                                               "#H", "#g B", "#D B 4", "#F B"}));
+  }
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
