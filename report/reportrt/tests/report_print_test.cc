@@ -890,31 +890,36 @@ TEST_F(ReportPrint, HeaderMovedToANewPagePrintsOnce) {
 }
 
 // A subform with flag bit 0 prints each group's footer before the group, with the group's
-// totals from the pre-pass.
+// totals from the pre-pass; a footer with flag 0x40 only before a group of more than one.
 TEST_F(ReportPrint, FootersFirst) {
   Settings();
-  std::string form = ReportForm({{"DETAIL", 2,
-                                  {{"DM", 100, 2, 0, "\"#D\""},
-                                   {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
-                                   {"X", 400, 4, 1}}},
-                                 {"FOOT", 0,
-                                  {{"FM", 100, 2, 0, "\"#F\""},
-                                   {"FK", 200, 4, 0, "G"},
-                                   {"FS", 400, 6, 1, "", "SUM(X)"}}}});
-  size_t sub = form.find("SubForm"), eol = form.find("\r\n", sub);
-  ASSERT_EQ(form.compare(eol - 2, 2, " 0"), 0);
-  form.replace(eol - 1, 1, "1");  // the subform's flags
-  WriteFile(home.Path("report.frm"), form);
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 5}}) {
-    EXPECT_EQ(KysOut(h, "G", g), 0);
-    EXPECT_EQ(KylOut(h, "X", x), 0);
-    EXPECT_EQ(KyEndRecord(h), 0);
+  for (int foot_flags : {0, 0x40}) {
+    SCOPED_TRACE(foot_flags);
+    std::string form = ReportForm({{"DETAIL", 2,
+                                    {{"DM", 100, 2, 0, "\"#D\""},
+                                     {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                                     {"X", 400, 4, 1}}},
+                                   {"FOOT", foot_flags,
+                                    {{"FM", 100, 2, 0, "\"#F\""},
+                                     {"FK", 200, 4, 0, "G"},
+                                     {"FS", 400, 6, 1, "", "SUM(X)"}}}});
+    size_t sub = form.find("SubForm"), eol = form.find("\r\n", sub);
+    ASSERT_EQ(form.compare(eol - 2, 2, " 0"), 0);
+    form.replace(eol - 1, 1, "1");  // the subform's flags
+    WriteFile(home.Path("report.frm"), form);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 5}}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "X", x), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> want = {"#F A 3", "#D A 1", "#D A 2", "#F B 5", "#D B 5"};
+    if (foot_flags) want.erase(want.begin() + 3);
+    EXPECT_EQ(PrintAndReadTexts(h), want);
+    unlink(PdfFile().c_str());
   }
-  EXPECT_EQ(PrintAndReadTexts(h),
-            (std::vector<std::string>{"#F A 3", "#D A 1", "#D A 2", "#F B 5", "#D B 5"}));
 }
 
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
