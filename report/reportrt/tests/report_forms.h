@@ -20,6 +20,7 @@ struct FieldSpec {
   std::string rec{}, hdr{};
   std::string lnk{};  // the field that continues this one
   int rpid = 0, rpcnt = 0, pitch = 0;  // repeat group, repeats after the first, y pitch
+  int order2 = 0;                      // the sort order of collapsed mode's second sort
 };
 
 // One Field line at (x, y), 8 pt half-width cells.
@@ -38,7 +39,7 @@ inline std::string FieldLine(int number, const FieldSpec& s, int y) {
                   q(s.lnk) + " 0 0";
   for (int i = 0; i < 20; ++i) l += " 0";
   l += " 0 0 0 0 0 \"\" 0 " + std::to_string(s.flg) + " " + std::to_string(s.order) + " " +
-       q(s.rec) + " 0 0 0 0 0 " + q(s.hdr) + " \"\"";
+       q(s.rec) + " " + std::to_string(s.order2) + " 0 0 0 0 " + q(s.hdr) + " \"\"";
   return l;
 }
 

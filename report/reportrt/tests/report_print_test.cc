@@ -922,6 +922,29 @@ TEST_F(ReportPrint, FootersFirst) {
   }
 }
 
+// Collapsed mode sorts the collapsed records again by the fields' second sort orders: the
+// groups by their totals, largest first.
+TEST_F(ReportPrint, CollapsedRecordsSortBySecondOrder) {
+  Settings();
+  FieldSpec total{"FS", 400, 6, 1, "", "SUM(X)"};
+  total.order2 = -1;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                          {"X", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}, total}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 7), 0);
+  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"C", 4}, {"A", 1}, {"B", 7}, {"A", 2}, {"C", 1}}) {
+    EXPECT_EQ(KysOut(h, "G", g), 0);
+    EXPECT_EQ(KylOut(h, "X", x), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#F B 7", "#F C 5", "#F A 3"}));
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
