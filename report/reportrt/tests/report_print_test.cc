@@ -945,6 +945,34 @@ TEST_F(ReportPrint, CollapsedRecordsSortBySecondOrder) {
   EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#F B 7", "#F C 5", "#F A 3"}));
 }
 
+// Two fields with FF: each change ends the page; with PageNo on one of them only its changes
+// start a page group (PAGE(1) restarts, PAGE(3) grows).
+TEST_F(ReportPrint, PageNoChoosesThePageGroupBreaks) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(1)"}, {"HG", 400, 4, 0, "PAGE(3)"}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"S", 400, 4}}}}));
+  for (bool page_no : {false, true}) {
+    SCOPED_TRACE(page_no);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "G", page_no ? "FF=1, PageNo=1" : "FF=1"), 0);
+    EXPECT_EQ(KyAttribute(h, "S", "FF=1"), 0);
+    for (auto [g, sv] : std::vector<std::pair<const char*, const char*>>{{"A", "1"}, {"A", "2"}, {"B", "2"}}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KysOut(h, "S", sv), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> heads;
+    for (const std::string& l : PrintAndReadTexts(h))
+      if (l.rfind("#H", 0) == 0) heads.push_back(l);
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(heads, page_no ? (std::vector<std::string>{"#H 1 1", "#H 2 1", "#H 1 2"})
+                             : (std::vector<std::string>{"#H 1 1", "#H 1 2", "#H 1 3"}));
+  }
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
