@@ -973,6 +973,50 @@ TEST_F(ReportPrint, PageNoChoosesThePageGroupBreaks) {
   }
 }
 
+// Values of detail-record fields are cleared after each record; those of other fields carry
+// over to the next records. A repeat past RpCnt + 1 is refused with -501.
+TEST_F(ReportPrint, CarriedValuesAndRepeatRange) {
+  Settings();
+  FieldSpec rep{"R", 700, 4};
+  rep.rpcnt = 2, rep.pitch = 0;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4, 0, "", "", 0, 1, "FOOT"}, {"D", 400, 4}, rep}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FV", 200, 4}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOutn(h, "R", 3, "r"), 0);
+  EXPECT_EQ(KysOutn(h, "R", 4, "r"), -501);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(KysOut(h, "G", "A"), 0);
+    if (i == 1) {
+      EXPECT_EQ(KysOut(h, "D", "d"), 0);
+      EXPECT_EQ(KysOut(h, "FV", "v"), 0);
+    }
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> texts = PrintAndReadTexts(h);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"#D A", "#F v"}));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].substr(0, 6), "#D A d");
+}
+
+// Two fields of one name: the name finds the later one.
+TEST_F(ReportPrint, TheLaterOfTwoFieldsOfOneNameTakesTheValue) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"ONE", 2, {{"M1", 100, 2, 0, "\"#1\""}, {"X", 200, 4}}},
+                        {"TWO", 2, {{"M2", 100, 2, 0, "\"#2\""}, {"X", 200, 4}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOut(h, "X", "v"), 0);
+  EXPECT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#1", "#2 v"}));
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
