@@ -1017,6 +1017,30 @@ TEST_F(ReportPrint, TheLaterOfTwoFieldsOfOneNameTakesTheValue) {
   EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#1", "#2 v"}));
 }
 
+// A record named with "!" ends the page after it (the report-end record goes on the next);
+// the A scope sums a field's repeats within the record.
+TEST_F(ReportPrint, BangRecordsAndRepeatScope) {
+  Settings();
+  FieldSpec rep{"R", 700, 4, 1};
+  rep.rpcnt = 2;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"!DET", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""}, {"AS", 200, 4, 1, "", "ASUM(R)"},
+                          {"AC", 400, 4, 1, "", "ACOUNT(R)"}, rep}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 2; ++i) {
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(KyiOutn(h, "R", r, i * r), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> texts;
+  for (const std::string& t : PrintAndReadTexts(h)) texts.push_back(t.substr(0, t.find(' ', 6)));
+  EXPECT_EQ(texts, (std::vector<std::string>{"#H", "#D 6 3", "#H", "#D 12 3", "#H", "#E"}));
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
