@@ -166,7 +166,8 @@ struct Settings {
   int link_field_cut_space = 0, link_field_all_space = 0, cut_right_space = 1;
   int break_header_output_mode = 0, suppress_mode = 0, calc_logic = 0, max_syo_len = 6;
   int force_record_output = 0, empty_record_output = 1, decimal_mode = 0;
-  std::string form_break_command, null_output_command, auto_form_query = "OFF";
+  std::string form_break_command, null_output_command;
+  bool auto_form_query = false;  // "ON" in any case
   std::string marker_head, marker_tail;
   bool use_mpl = false;
   std::string delimiters;     // entries: type letter, bytes, 0; ended by an empty entry

@@ -521,6 +521,28 @@ TEST_F(ReportApi, NextFormEndsTheTwoPassJob) {
   EXPECT_EQ(marked, (std::vector<std::string>{"#H 1 2", "#H 2 2", "#B 1"}));
 }
 
+// AutoFormQuery, an ON/OFF switch compared without regard to case: a form name with "?"
+// then names the form and document columns of a query, and KySetForm loads nothing yet.
+TEST_F(ReportApi, AutoFormQuerySwitchIgnoresCase) {
+  struct Case {
+    const char* value;
+    bool query_form;
+  } cases[] = {{"ON", true}, {"on", true}, {"Off", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(absent)");
+    Settings(c.value ? std::string("[ReportWriter]\nAutoFormQuery=") + c.value + "\n" : "");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    int r = KySetForm(h, home.Path("nosuch.frm?KIND").c_str(), 3);
+    if (c.query_form) {
+      EXPECT_EQ(r, 0);
+    } else {
+      EXPECT_LT(r, 0);
+    }
+    KyQuit(h);
+  }
+}
+
 // KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
 TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
   const char* was = getenv("TMPDIR");
