@@ -1354,7 +1354,6 @@ TEST_F(ReportPrint, SortedRecordsComeBackAsSent) {
 // distinct average is the distinct sum over the distinct count. A MIN whose condition held for
 // no record reads as 0; a MAX of negative values is the largest of them.
 TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
-  Settings();
   RecordSpec det{"DET", 2,
                  {{"DM", 100, 2, 0, "\"#D\""},
                   {"KEY", 200, 4, 0, "", "", 0, 1, "FOOT"},
@@ -1369,28 +1368,34 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
                    {"FMIN", 1400, 8, 1, "", "MIN(X, X > 100)"},
                    {"FMAX", 1700, 8, 1, "", "MAX(X)"}}};
   WriteFile(home.Path("report.frm"), ReportForm({det, foot}));
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
-  const std::vector<std::pair<const char*, int>> sent = {{"A", 1},   {"A", 1},  {"A", 2},
-                                                         {"B", 10},  {"B", 10}, {"B", 20},
-                                                         {"C", -5},  {"C", -3}};
-  for (const auto& [key, x] : sent) {
-    EXPECT_EQ(KysOut(h, "KEY", key), 0);
-    EXPECT_EQ(KylOut(h, "X", x), 0);
-    EXPECT_EQ(KyEndRecord(h), 0);
+  // Binary floating point, and decimal arithmetic.
+  for (const char* keys : {"", "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n"}) {
+    SCOPED_TRACE(keys);
+    Settings(keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    const std::vector<std::pair<const char*, int>> sent = {{"A", 1},  {"A", 1},  {"A", 2},
+                                                           {"B", 10}, {"B", 10}, {"B", 20},
+                                                           {"C", -5}, {"C", -3}};
+    for (const auto& [key, x] : sent) {
+      EXPECT_EQ(KysOut(h, "KEY", key), 0);
+      EXPECT_EQ(KylOut(h, "X", x), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> ranks;
+    std::vector<std::vector<std::string>> foots;
+    for (const auto& w : PrintAndRead(h)) {
+      if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
+      if (w[0] == "#F") foots.push_back(w);
+    }
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
+    using W = std::vector<std::string>;
+    EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
+                                     W{"#F", "B", "15", "2", "30", "0", "20"},
+                                     W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
   }
-  std::vector<std::string> ranks;
-  std::vector<std::vector<std::string>> foots;
-  for (const auto& w : PrintAndRead(h)) {
-    if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
-    if (w[0] == "#F") foots.push_back(w);
-  }
-  EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
-  using W = std::vector<std::string>;
-  EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
-                                   W{"#F", "B", "15", "2", "30", "0", "20"},
-                                   W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
 }
 
 // With CalcLogic a calculation that reads a field calculated later in the form runs after
