@@ -543,6 +543,29 @@ TEST_F(ReportApi, AutoFormQuerySwitchIgnoresCase) {
   }
 }
 
+// $DEBUGLOGFILE$ of a relative Windows name: the file of that name under the temporary
+// folder, when it exists; nothing when the trace is off.
+TEST_F(ReportApi, DebugLogFileUnderTheTemporaryFolder) {
+  const char* was = getenv("TMPDIR");
+  std::string old = was ? was : "";
+  setenv("TMPDIR", home.dir().c_str(), 1);
+  mkdir(home.Path("DEBUG").c_str(), 0755);
+  WriteFile(home.Path("DEBUG/LOG.TXT"), "");
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Settings(std::string("[Debug]\nDebug=") + (on ? "on" : "off") +
+             "\nOutput=File\nFileName=DEBUG\\LOG.TXT\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    char out[512];
+    EXPECT_EQ(KyGetAttribute(h, "$DEBUGLOGFILE$", "", out), 0);
+    EXPECT_EQ(std::string(out), on ? home.Path("DEBUG/LOG.TXT") : "");
+    KyQuit(h);
+  }
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
 // KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
 TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
   const char* was = getenv("TMPDIR");
