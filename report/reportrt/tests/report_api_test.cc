@@ -770,6 +770,25 @@ TEST_F(ReportApi, DamagedBatchFilesGiveTheirStatus) {
   KyQuit(h);
 }
 
+// A replayed call's negative status ends the replay, unless it goes on after errors: then
+// the status is the last call's. KyInit's handle serves the calls after it.
+TEST_F(ReportApi, ReplayStopsAtAFailedCallUnlessToldToGoOn) {
+  Settings();
+  std::string path = home.Path("calls.bat");
+  BatchObject* b = BatchCreate(path.c_str(), 0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(BatchKyEndPage(b), 0);  // no session yet: refused
+  EXPECT_EQ(BatchKyInit(b), 0);
+  EXPECT_EQ(BatchKySetForm(b, PlainForm().c_str(), 0), 0);
+  EXPECT_EQ(BatchKyQuit(b), 0);
+  int stop = BatchExecute(b, 2, -1, 0);
+  EXPECT_LT(stop, 0);
+  EXPECT_NE(stop, -4971);
+  EXPECT_NE(stop, -7474);
+  EXPECT_EQ(BatchExecute(b, 2, -1, 1), 0);  // KyInit, KySetForm and KyQuit made it
+  EXPECT_EQ(BatchClose(b), 0);
+}
+
 // The fault: a batch file for writing was truncated at the caller's path through a link
 // planted under it. No link is followed.
 TEST_F(ReportApi, BatchFileFollowsNoLink) {
