@@ -566,6 +566,14 @@ TEST_F(ReportApi, DebugLogFileUnderTheTemporaryFolder) {
   else unsetenv("TMPDIR");
 }
 
+// A report form needs a print session: without KyInit it is refused with -1.
+TEST_F(ReportApi, ReportFormWithoutASession) {
+  Settings();
+  WriteFile(home.Path("r.frm"), ReportForm({{"DETAIL", 2, {{"SEQ", 200, 8, 1}}}}));
+  EXPECT_EQ(KySetForm(0, home.Path("r.frm").c_str(), 4), -1);
+  EXPECT_EQ(KyEndRecord(0), 0);  // no report form: nothing to end
+}
+
 // KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
 TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
   const char* was = getenv("TMPDIR");
