@@ -1041,6 +1041,30 @@ TEST_F(ReportPrint, BangRecordsAndRepeatScope) {
   EXPECT_EQ(texts, (std::vector<std::string>{"#H", "#D 6 3", "#H", "#D 12 3", "#H", "#E"}));
 }
 
+// A summary without scope in a report-end record (flag 0x10) covers the whole report; in a
+// footer, its group. Plain RANK counts over the report (its reset scope never resets here).
+TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                          {"X", 400, 4, 1},
+                          {"RK", 600, 4, 1, "", "RANK(X)"}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FS", 400, 6, 1, "", "SUM(X)"}}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}, {"ES", 400, 6, 1, "", "SUM(X)"}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 5}}) {
+    EXPECT_EQ(KysOut(h, "G", g), 0);
+    EXPECT_EQ(KylOut(h, "X", x), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 2", "#F 3",
+                                                            "#D B 5 3", "#F 5", "#E 8"}));
+}
+
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
 // out; any other record makes the next one print them in full.
 TEST_F(ReportPrint, SuppressModeAndAtRecords) {
