@@ -127,6 +127,15 @@ class ReportPrint : public paxtest::HomeTest {
     return pages;
   }
 
+  // One report record per pair: its G text and its X number.
+  void EndRecordsGX(int h, const std::vector<std::pair<const char*, int>>& rows) {
+    for (const auto& [g, x] : rows) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "X", x), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+  }
+
   // Ends the job and returns its printed lines, words joined by one blank.
   std::vector<std::string> PrintAndReadTexts(int h) {
     std::vector<std::string> texts;
@@ -910,11 +919,7 @@ TEST_F(ReportPrint, FootersFirst) {
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-    for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 5}}) {
-      EXPECT_EQ(KysOut(h, "G", g), 0);
-      EXPECT_EQ(KylOut(h, "X", x), 0);
-      EXPECT_EQ(KyEndRecord(h), 0);
-    }
+    EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
     std::vector<std::string> want = {"#F A 3", "#D A 1", "#D A 2", "#F B 5", "#D B 5"};
     if (foot_flags) want.erase(want.begin() + 3);
     EXPECT_EQ(PrintAndReadTexts(h), want);
@@ -937,11 +942,7 @@ TEST_F(ReportPrint, CollapsedRecordsSortBySecondOrder) {
   int h = KyInit();
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 7), 0);
-  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"C", 4}, {"A", 1}, {"B", 7}, {"A", 2}, {"C", 1}}) {
-    EXPECT_EQ(KysOut(h, "G", g), 0);
-    EXPECT_EQ(KylOut(h, "X", x), 0);
-    EXPECT_EQ(KyEndRecord(h), 0);
-  }
+  EndRecordsGX(h, {{"C", 4}, {"A", 1}, {"B", 7}, {"A", 2}, {"C", 1}});
   EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#F B 7", "#F C 5", "#F A 3"}));
 }
 
@@ -1056,11 +1057,7 @@ TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
   int h = KyInit();
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 5}}) {
-    EXPECT_EQ(KysOut(h, "G", g), 0);
-    EXPECT_EQ(KylOut(h, "X", x), 0);
-    EXPECT_EQ(KyEndRecord(h), 0);
-  }
+  EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
   EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 2", "#F 3",
                                                             "#D B 5 3", "#F 5", "#E 8"}));
 }
