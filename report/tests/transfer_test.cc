@@ -80,4 +80,38 @@ TEST_F(RecordTransfer, RecordArrivesInTheReceiversRecord) {
   DslDestroy(&in);
 }
 
+// A connection registered with size 0 holds the largest record built so far, here one past
+// the default 16 KiB; a send without a target goes to the queue named after the record.
+TEST_F(RecordTransfer, BufferHoldsTheLargestRecordAndAnEmptyTargetIsTheRecordsQueue) {
+  std::string server = "lhbig" + std::to_string(getpid());
+  paxtest::LinkedProgram link(LINKHOST_PROGRAM, server);
+  ASSERT_TRUE(link.ok());
+  std::vector<FLDDEF> defs = {MakeFldDef(1, 0, "TEXT", DSL_STRING, 20000)};
+  DslHandle* big = nullptr;
+  ASSERT_EQ(1, DslCreate(&big, "BIG", 0, 0, 0));
+  ASSERT_EQ(1, DslAddField(big, defs.data(), 1));
+  ASSERT_EQ(1, DslBuild(big));
+  void* self = DslRegister(server.c_str(), "RSS", 0);
+  ASSERT_NE(self, nullptr);
+  DslHandle* in = nullptr;
+  ASSERT_EQ(1, DslCreate(&in, "BIG", 0, 0, 0));
+  ASSERT_EQ(1, DslAddField(in, defs.data(), 1));
+  ASSERT_EQ(1, DslBuild(in));
+  ASSERT_EQ(DslAddQueue(self, in, 2), 1);
+  std::string text(19999, 'x');
+  text.back() = 'y';
+  ASSERT_EQ(DslSetData(big, "TEXT", nullptr, text.c_str(), DSL_STRING, 1), 1);
+  EXPECT_GT(DslSendData(self, big, "", 1, 0), 0);
+  EXPECT_EQ(DslMsgWaitFor(self, 30000, 1), 1);
+  EXPECT_EQ(DslRecvData(self, "BIG", 1), in);
+  void* got = DslGetData(in, "TEXT", nullptr, nullptr, DSL_STRING, 1);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(static_cast<char*>(got)).substr(0, 19999), text);
+  DslFreeData(got);
+  EXPECT_EQ(DslRemoveQueue(self, in), 1);
+  EXPECT_EQ(DslUnregister(self), 1);
+  DslDestroy(&big);
+  DslDestroy(&in);
+}
+
 }  // namespace

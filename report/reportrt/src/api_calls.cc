@@ -268,7 +268,7 @@ PAXMERE_EXPORT int KyExecQuery(int h) {
         host.form_set = a.form_set;
         host.saved_form = a.saved_form;
         host.saved_mode = a.saved_mode;
-        host.auto_form_query = S().auto_form_query == "ON";
+        host.auto_form_query = S().auto_form_query;
         host.progress = S().progress;
         return queryprint::ExecQuery(h, host);
       },

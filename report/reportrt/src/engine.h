@@ -166,7 +166,8 @@ struct Settings {
   int link_field_cut_space = 0, link_field_all_space = 0, cut_right_space = 1;
   int break_header_output_mode = 0, suppress_mode = 0, calc_logic = 0, max_syo_len = 6;
   int force_record_output = 0, empty_record_output = 1, decimal_mode = 0;
-  std::string form_break_command, null_output_command, auto_form_query = "OFF";
+  std::string form_break_command, null_output_command;
+  bool auto_form_query = false;  // "ON" in any case
   std::string marker_head, marker_tail;
   bool use_mpl = false;
   std::string delimiters;     // entries: type letter, bytes, 0; ended by an empty entry
@@ -292,8 +293,10 @@ struct ReportForm {
 };
 
 // The progress box ([Debug] Progress=ON): a message and the position; true when the user asked
-// to stop.
-bool Progress(ReportForm& f, const std::string& message, int position);
+// to stop. With grow, a position that reaches the range's end raises it by half.
+bool Progress(ReportForm& f, const std::string& message, int position, bool grow = false);
+// The range 0 to count - 1, for the passes over the ended records.
+void SetProgressRange(ReportForm& f, size_t count);
 
 // Engine state of the process.
 struct EngineState {
@@ -415,6 +418,9 @@ void RegisterPictureField(const std::string& name);
 bool IsPictureField(const std::string& name);
 void ClearPictureFields(bool delete_files);
 void RegisterPictureFieldsOfForm(int session);
+// The rows a continuation form gives the synthetic detail record: RpCnt + 1 of its field
+// (outside subforms) named as the record's first field; 0 when it has none.
+int ContinuationRowLimit(const ReportForm& f);
 int EndReportRecord(ReportForm& f);
 int WriteTestRecords(ReportForm& f);
 int SetReportAttribute(ReportForm& f, const std::string& name, const std::string& text,

@@ -179,7 +179,7 @@ PAXMERE_EXPORT int KySetForm(int handle, const char* form, int mode) {
         if (!null_cmd.empty() && !a.recording) SendNullOutputCommand(handle, 0);
         if (!form) return a.form_set = false, -20;
         int r = 0;
-        bool query_form = S().auto_form_query == "ON" && strchr(form, '?');
+        bool query_form = S().auto_form_query && strchr(form, '?');
         if (!query_form) {
           int found_status = 0;
           const char* found = report::GetSearchPath(form, &found_status);

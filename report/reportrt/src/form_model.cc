@@ -2,6 +2,8 @@
 // fields, subforms and records through the information calls and builds its nodes, the name
 // table, the synthetic detail subform, the break levels, the sort keys and the cell layout of
 // the report record's six occurrences.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,6 +67,18 @@ std::vector<FieldInfo> FieldsOf(int session, const char* subform, const char* re
 }
 
 }  // namespace
+
+int ContinuationRowLimit(const ReportForm& f) {
+  if (!f.synthetic) return 0;
+  const RecordNode* rows = nullptr;
+  for (const RecordNode* r : f.synthetic->details)
+    if (r->synthetic) rows = r;
+  if (!rows || rows->fields.empty()) return 0;
+  for (const FieldInfo& fi : FieldsOf(f.session, nullptr, nullptr))
+    if (fi.Name && strcasecmp(fi.Name, rows->fields.front()->name.c_str()) == 0)
+      return fi.RpCnt + 1;
+  return 0;
+}
 
 void RegisterPictureFieldsOfForm(int session) {
   if (!D().KyGetFieldInfo || !D().KyGetSubFormName || !D().KyGetRecordInfo) return;
@@ -215,9 +229,15 @@ void BuildBreakLevels(ReportForm& f) {
 
 }  // namespace
 
-bool Progress(ReportForm& f, const std::string& message, int position) {
+void SetProgressRange(ReportForm& f, size_t count) {
+  if (!f.progress) return;
+  f.progress_max = count ? static_cast<int>(count - 1) : 0;
+  report::CallVtSetProgressMinMax(0, f.progress_max);
+}
+
+bool Progress(ReportForm& f, const std::string& message, int position, bool grow) {
   if (!f.progress) return false;
-  if (position > f.progress_max) {
+  if (grow && position >= f.progress_max) {
     f.progress_max = position + position / 2;
     report::CallVtSetProgressMinMax(0, f.progress_max);
   }
@@ -381,7 +401,9 @@ int CloseReportForm(bool print) {
   e.form_pages = f.pages;
   e.session_pages += f.pages;
   e.group_page_total += f.pages;
-  e.form_group_pages = f.pages ? f.page_group + 1 : 0;
+  // page_group counts the groups whose last page has ended; the last page of a report ends
+  // its group too, so a group is still open only when the last page end was not a break.
+  e.form_group_pages = f.pages ? f.page_group + (f.group_first_page ? 0 : 1) : 0;
   if (f.progress) report::CallVtHideProgressBox();
   DestroyRecord(f);
   HalDelete(f.names);

@@ -175,6 +175,24 @@ void ResetPageState(ReportForm& f) {
   f.sel_subform = nullptr, f.sel_record = nullptr, f.sel_any = false;
 }
 
+namespace {
+
+// A form of printapi for the pages that follow, and its form information: its title and its
+// next-form name count from here on (a continuation form may name one of its own, and the
+// report form names its own again when the pages come back to it).
+int SwitchForm(ReportForm& f, const char* path, int mode) {
+  int st = D().KySetForm(f.session, path, mode);
+  FormInfo info{};
+  if (st == 0) st = D().KyGetFormInfo(f.session, &info);
+  if (st == 0) {
+    f.title.assign(info.Title, strnlen(info.Title, sizeof info.Title));
+    f.next_form.assign(info.NextForm, strnlen(info.NextForm, sizeof info.NextForm));
+  }
+  return st;
+}
+
+}  // namespace
+
 void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_final) {
   f.reading_saved = overflow;
   f.next_p_zero = f.group_break;
@@ -191,8 +209,13 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
   f.reading_saved = false;
   f.next_p_zero = false;
   for (FieldNode* n : f.form_fields) {
-    if (overflow) n->attr_cur = n->attr_saved;  // only what came with the moving record
-    for (auto& c : n->attr_cur) c.clear();
+    // After an overflow only what came with the moving record stays: the head of each chain,
+    // in front of the saved one.
+    for (size_t r = 0; r < n->attr_cur.size(); ++r) {
+      std::vector<std::string>& c = n->attr_cur[r];
+      size_t saved = overflow && r < n->attr_saved.size() ? n->attr_saved[r].size() : c.size();
+      c.resize(c.size() - std::min(saved, c.size()));
+    }
   }
   if (!Stopped(f)) {
     if (f.has_subforms) D().KySetSubForm(f.session, "");
@@ -214,10 +237,7 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
         banner = true;
       }
       if (!Stopped(f) && (f.continuation || banner)) {
-        int st = D().KySetForm(f.session, f.path.c_str(), 5);
-        FormInfo info{};
-        if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-        if (st != 0) f.stop = st;
+        if (int st = SwitchForm(f, f.path.c_str(), 5); st != 0) f.stop = st;
         f.continuation = false;
         if (f.synthetic) f.synthetic->row_limit = f.synthetic_limit;
       }
@@ -226,16 +246,13 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
       int result = 0;
       const char* path = report::GetSearchPath(next.c_str(), &result);
       f.next_form.clear();
-      int st = D().KySetForm(f.session, path && result >= 0 ? path : next.c_str(), 7);
-      FormInfo info{};
-      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-      if (st != 0) f.stop = st;
+      if (int st = SwitchForm(f, path && result >= 0 ? path : next.c_str(), 7); st != 0)
+        f.stop = st;
+      else if (int limit = ContinuationRowLimit(f))
+        f.synthetic->row_limit = limit;
       f.continuation = true;
     } else if (S().link_form_mode != 0 && !f.overflow && f.continuation) {
-      int st = D().KySetForm(f.session, f.path.c_str(), 5);
-      FormInfo info{};
-      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
-      if (st != 0) f.stop = st;
+      if (int st = SwitchForm(f, f.path.c_str(), 5); st != 0) f.stop = st;
       f.continuation = false;
     }
   }
@@ -362,11 +379,13 @@ void GroupStartStep(ReportForm& f) {
     }
     for (RecordNode* r : follow) AnnounceRecord(f, r);
   }
+  // After a move to a new page, a header that the new page's repeated headers printed
+  // already is not printed twice.
   auto print = [&](RecordNode* r) {
     bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
     if (!ok) {
       NewPageInStep(f, !f.first_record, true);
-      if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
+      if (!r->printed && !PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
     }
     if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
   };
@@ -375,7 +394,7 @@ void GroupStartStep(ReportForm& f) {
   for (size_t l = 0; l < f.levels.size(); ++l) {
     Level& lv = f.levels[l];
     if (!(lv.ended_prev || f.first_record)) continue;
-    if (lv.hdr) print(lv.hdr);
+    if (lv.hdr && !lv.hdr->printed) print(lv.hdr);
     if (f.footers_first && FooterWanted(f, l)) print(lv.ftr);
   }
 }
@@ -420,9 +439,12 @@ void DetailStep(ReportForm& f, bool last) {
       if (!any_output && S().force_record_output && !sp->details.empty() &&
           Printable(f, sp->details[0], false)) {
         RecordNode* r = sp->details[0];
-        if (Select(f, r, nullptr, 0, true))
+        if (Select(f, r, nullptr, f.page_top ? 1 : 0, true))
           for (FieldNode* n : r->fields) SendField(f, n);
         r->printed = true;
+        // Output like any other: the page it stands on is ended, also as the report's last.
+        f.page_output = true;
+        f.page_top = false;
       }
     }
     if (!moved) break;
@@ -478,6 +500,7 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
       n->attr_saved.assign(n->count(), {});
     }
     for (Level& l : f.levels) l.ordinal = 0, l.running = 0, l.ended_prev = false;
+    if (index >= 0) SetProgressRange(f, EndedCount(f));
     ClearOcc(f, kSaved);
     MoveOcc(f, kNext, kFetched);
     for (size_t l = 0; l < f.levels.size(); ++l) ResetStreamingGroup(f, l);
@@ -603,7 +626,7 @@ namespace {
 
 // Modes 6 and 7: one record per group end that has a footer, with the group's summaries
 // computed into it, then sorted again by the fields' second sort orders.
-void CollapsePass(ReportForm& f) {
+int CollapsePass(ReportForm& f) {
   std::vector<FieldNode*> own;
   for (auto& n : f.fields)
     if (n->level >= 0 && n->calc_mask && (!n->record || (n->record->flags & 0x02)))
@@ -612,6 +635,12 @@ void CollapsePass(ReportForm& f) {
   const size_t n = EndedCount(f);
   for (Level& l : f.levels) l.ordinal = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (f.progress && Progress(f, "Collapsing record " + std::to_string(i + 1) + " of " +
+                                      std::to_string(n),
+                               static_cast<int>(i))) {
+      EndRewrite(f);
+      return kCancelled;
+    }
     const bool last = i + 1 == n;
     FetchEnded(f, i, kWork);
     if (!last) FetchEnded(f, i + 1, kNext);
@@ -639,7 +668,7 @@ void CollapsePass(ReportForm& f) {
   for (auto& x : f.fields) x->order = x->order2;
   BuildSortKeys(f);
   for (Level& l : f.levels) l.ordinal = 0, l.ended = false;
-  SortEnded(f, true);
+  return SortEnded(f, true);
 }
 
 }  // namespace
@@ -658,8 +687,12 @@ int PrintReportForm(ReportForm& f) {
       D().KyAbortDoc(f.session);
       return f.stop = s;
     }
-    GroupPrePass(f);
-    if (f.collapsed) CollapsePass(f);
+    int pass = GroupPrePass(f);
+    if (pass >= 0 && f.collapsed) pass = CollapsePass(f);
+    if (pass < 0) {
+      D().KyAbortDoc(f.session);
+      return f.stop = pass;
+    }
     for (Level& l : f.levels) l.ordinal = 0;
     const size_t count = EndedCount(f);
     for (size_t i = 0; i <= count && !Stopped(f); ++i) {

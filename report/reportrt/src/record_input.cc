@@ -281,7 +281,8 @@ int EndReportRecord(ReportForm& f) {
     }
   for (FieldNode* n : f.calculated) n->repeat = 0;
   ++f.ended_records;
-  if (Progress(f, std::to_string(f.ended_records) + " records", static_cast<int>(f.ended_records)))
+  if (Progress(f, std::to_string(f.ended_records) + " records", static_cast<int>(f.ended_records),
+               true))
     return E().status = kCancelled, 0;
   if (f.streaming) {
     MoveOcc(f, kFetched, kWork);

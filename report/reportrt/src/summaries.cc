@@ -247,6 +247,10 @@ int GroupPrePass(ReportForm& f) {
     for (auto& e : l.entries) e->groups.clear();
   }
   for (size_t i = 0; i < n; ++i) {
+    if (f.progress &&
+        Progress(f, "Summing record " + std::to_string(i) + " of " + std::to_string(n),
+                 static_cast<int>(i)))
+      return kCancelled;
     // The working occurrence follows the records in order: the move marks what differs from
     // the record before.
     FetchEnded(f, i, kFetched);

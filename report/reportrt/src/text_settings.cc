@@ -149,7 +149,7 @@ void ReadSettings() {
   s.form_break_command = str("ReportWriter", "FormBreakCommand", "", 256);
   s.null_output_command = str("ReportWriter", "NullOutputCommand", "", 256);
   s.suppress_mode = num("ReportWriter", "SuppressMode", 0);
-  s.auto_form_query = str("ReportWriter", "AutoFormQuery", "OFF", 128);
+  s.auto_form_query = on(str("ReportWriter", "AutoFormQuery", "OFF", 128), "ON");
   s.calc_logic = num("ReportWriter", "CalcLogic", 0);
   s.max_syo_len = num("ReportWriter", "MaxSyoLen", 6);
   s.force_record_output = num("ReportWriter", "ForceRecordOutput", 0);

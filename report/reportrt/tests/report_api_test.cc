@@ -5,6 +5,7 @@
 // the batch records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -361,6 +362,61 @@ TEST_F(ReportApi, AttributeQueries) {
   KyQuit(h);
 }
 
+// The page counters KyGetAttribute answers, by TotalPageCountMode: the current form's pages
+// and page groups, or those of the whole session.
+TEST_F(ReportApi, PageCountersFollowTheCountMode) {
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PN", 200, 6, 0, "PAGE(2)"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  WriteFile(home.Path("groups.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PN", 200, 6, 0, "PAGE(2)"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}, {"G", 500, 4, 1}}}},
+                       {}, 300));
+  std::string plain = PlainForm();
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    Settings("[ReportWriter]\nTotalPageCountMode=" + std::to_string(mode) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    char out[64];
+    auto counter = [&](const char* key) {
+      EXPECT_EQ(KyGetAttribute(h, "", key, out), 0) << key;
+      return std::string(out);
+    };
+    for (int pages : {2, 4}) {
+      ASSERT_EQ(KySetForm(h, plain.c_str(), 0), 0);
+      for (int i = 0; i < pages; ++i) ASSERT_EQ(KyEndPage(h), 0);
+    }
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "4" : "6");
+    EXPECT_EQ(counter("GroupPageCount"), "0");
+    EXPECT_EQ(counter("SerialPageCount"), "6");
+    // A report form of three pages, closed by KyPrint.
+    ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+    for (int i = 1; i <= 12; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "3" : "9");
+    EXPECT_EQ(counter("GroupPageCount"), mode ? "1" : "3");
+    EXPECT_EQ(counter("SerialPageCount"), "9");
+    // Six page groups of one page each: FF on a field that changes every second record.
+    ASSERT_EQ(KySetForm(h, home.Path("groups.frm").c_str(), 4), 0);
+    ASSERT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KylOut(h, "G", i / 2), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(counter("TotalPageCount"), mode ? "6" : "15");
+    EXPECT_EQ(counter("GroupPageCount"), mode ? "6" : "9");
+    EXPECT_EQ(counter("SerialPageCount"), "15");
+    EXPECT_EQ(KyQuit(h), 0);
+  }
+}
+
 // A report whose page header prints "page N of M": the first pass runs with the output off
 // and is recorded; the replay prints every page with the total known.
 class TwoPass : public ReportApi, public ::testing::WithParamInterface<int> {};
@@ -416,6 +472,169 @@ TEST_P(TwoPass, EveryPageShowsItsNumberAndTheTotal) {
   EXPECT_NE(log.find("\nKyPrint(" + std::to_string(h) + ") = [0]"), std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Pages, TwoPass, ::testing::Values(3, 250));
+
+// A job started on a form that names _SERIAL_PAGE_COUNT goes on across report forms and is
+// replayed only at KyQuit: its total covers every page of the session, the page printed
+// before the job included. A form naming only the serial count starts no job.
+TEST_F(ReportApi, SerialCountJobCoversEveryFormOfTheSession) {
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  auto form = [&](const std::string& name, bool total) {
+    std::vector<FieldSpec> head = {{"HM", 100, 2, 0, "\"#H\""},
+                                   {"PS", 200, 6, 0, "_SERIAL_PAGE_COUNT"}};
+    if (total) head.push_back({"PT", 400, 6, 0, "_TOTAL_PAGE_COUNT"});
+    WriteFile(home.Path(name), ReportForm({{"PHEAD", 4, head},
+                                           {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                                          {}, 300));
+    return home.Path(name);
+  };
+  std::string a = form("a.frm", true), b = form("b.frm", true), s = form("s.frm", false);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, PlainForm().c_str(), 0), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "before"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  auto report = [&](const std::string& path, int pages) {
+    ASSERT_EQ(KySetForm(h, path.c_str(), 4), 0);
+    for (int i = 1; i <= pages * 4; ++i) {
+      ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+      ASSERT_EQ(KyEndRecord(h), 0);
+    }
+    ASSERT_EQ(KyPrint(h), 0);
+  };
+  report(s, 1);
+  EXPECT_EQ(Log().find("start batch print mode"), std::string::npos);
+  report(a, 2);
+  report(b, 3);
+  EXPECT_EQ(Log().find("start batch print job"), std::string::npos);  // not at KyPrint
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_NE(Log().find("end batch print job"), std::string::npos);
+  std::vector<std::string> heads;
+  for (const std::string& pdf : PdfFiles(home.Path("pdf")))
+    for (const auto& page : PageLines(pdf))
+      for (const std::string& line : page)
+        if (line.rfind("#H", 0) == 0) heads.push_back(line);
+  std::sort(heads.begin(), heads.end());
+  EXPECT_EQ(heads, (std::vector<std::string>{"#H 2", "#H 3 7", "#H 4 7", "#H 5 7", "#H 6 7",
+                                             "#H 7 7"}));
+}
+
+// A job that is not a serial-count job ends at the KyPrint that the next KySetForm makes
+// first: the form of the job prints with its total, then the next form prints once.
+TEST_F(ReportApi, NextFormEndsTheTwoPassJob) {
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n");
+  WriteFile(home.Path("a.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PN", 200, 6, 0, "PAGE(2)"},
+                          {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  WriteFile(home.Path("b.frm"), ReportForm({{"DETAIL", 2, {{"BM", 100, 2, 0, "\"#B\""}, {"SEQ", 200, 8, 1}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("a.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 8; ++i) {
+    ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+    ASSERT_EQ(KyEndRecord(h), 0);
+  }
+  ASSERT_EQ(KySetForm(h, home.Path("b.frm").c_str(), 4), 0);
+  ASSERT_EQ(KylOut(h, "SEQ", 1), 0);
+  ASSERT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> marked;
+  for (const std::string& pdf : PdfFiles(home.Path("pdf")))
+    for (const auto& page : PageLines(pdf))
+      for (const std::string& line : page)
+        if (line[0] == '#') marked.push_back(line);
+  EXPECT_EQ(marked, (std::vector<std::string>{"#H 1 2", "#H 2 2", "#B 1"}));
+}
+
+// AutoFormQuery, an ON/OFF switch compared without regard to case: a form name with "?"
+// then names the form and document columns of a query, and KySetForm loads nothing yet.
+TEST_F(ReportApi, AutoFormQuerySwitchIgnoresCase) {
+  struct Case {
+    const char* value;
+    bool query_form;
+  } cases[] = {{"ON", true}, {"on", true}, {"Off", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(absent)");
+    Settings(c.value ? std::string("[ReportWriter]\nAutoFormQuery=") + c.value + "\n" : "");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    int r = KySetForm(h, home.Path("nosuch.frm?KIND").c_str(), 3);
+    if (c.query_form) {
+      EXPECT_EQ(r, 0);
+    } else {
+      EXPECT_LT(r, 0);
+    }
+    KyQuit(h);
+  }
+}
+
+// $DEBUGLOGFILE$ of a relative Windows name: the file of that name under the temporary
+// folder, when it exists; nothing when the trace is off.
+TEST_F(ReportApi, DebugLogFileUnderTheTemporaryFolder) {
+  const char* was = getenv("TMPDIR");
+  std::string old = was ? was : "";
+  setenv("TMPDIR", home.dir().c_str(), 1);
+  mkdir(home.Path("DEBUG").c_str(), 0755);
+  WriteFile(home.Path("DEBUG/LOG.TXT"), "");
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Settings(std::string("[Debug]\nDebug=") + (on ? "on" : "off") +
+             "\nOutput=File\nFileName=DEBUG\\LOG.TXT\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    char out[512];
+    EXPECT_EQ(KyGetAttribute(h, "$DEBUGLOGFILE$", "", out), 0);
+    EXPECT_EQ(std::string(out), on ? home.Path("DEBUG/LOG.TXT") : "");
+    KyQuit(h);
+  }
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
+// A report form needs a print session: without KyInit it is refused with -1.
+TEST_F(ReportApi, ReportFormWithoutASession) {
+  Settings();
+  WriteFile(home.Path("r.frm"), ReportForm({{"DETAIL", 2, {{"SEQ", 200, 8, 1}}}}));
+  EXPECT_EQ(KySetForm(0, home.Path("r.frm").c_str(), 4), -1);
+  EXPECT_EQ(KyEndRecord(0), 0);  // no report form: nothing to end
+}
+
+// KyAbortDoc during a first pass ends the job without a replay; its batch file goes.
+TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
+  const char* was = getenv("TMPDIR");
+  std::string old = was ? was : "";
+  setenv("TMPDIR", home.dir().c_str(), 1);
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  auto batch_files = [&] {
+    int n = 0;
+    if (DIR* d = opendir(home.dir().c_str())) {
+      while (dirent* e = readdir(d)) n += strncmp(e->d_name, "bat", 3) == 0;
+      closedir(d);
+    }
+    return n;
+  };
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+  EXPECT_EQ(batch_files(), 1);
+  for (int i = 1; i <= 5; ++i) KylOut(h, "SEQ", i), KyEndRecord(h);
+  EXPECT_EQ(KyAbortDoc(h), 0);
+  EXPECT_EQ(batch_files(), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("start batch print mode"), std::string::npos);
+  EXPECT_EQ(log.find("start batch print job"), std::string::npos);
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
 
 // Without NullOutputCommand the same form prints once and the total answers 0.
 TEST_F(ReportApi, NoTwoPassWithoutTheOutputCommand) {
@@ -586,6 +805,25 @@ TEST_F(ReportApi, DamagedBatchFilesGiveTheirStatus) {
   EXPECT_EQ(BatchExecute(b, 4, h, 0), -32);
   BatchClose(b);
   KyQuit(h);
+}
+
+// A replayed call's negative status ends the replay, unless it goes on after errors: then
+// the status is the last call's. KyInit's handle serves the calls after it.
+TEST_F(ReportApi, ReplayStopsAtAFailedCallUnlessToldToGoOn) {
+  Settings();
+  std::string path = home.Path("calls.bat");
+  BatchObject* b = BatchCreate(path.c_str(), 0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(BatchKyEndPage(b), 0);  // no session yet: refused
+  EXPECT_EQ(BatchKyInit(b), 0);
+  EXPECT_EQ(BatchKySetForm(b, PlainForm().c_str(), 0), 0);
+  EXPECT_EQ(BatchKyQuit(b), 0);
+  int stop = BatchExecute(b, 2, -1, 0);
+  EXPECT_LT(stop, 0);
+  EXPECT_NE(stop, -4971);
+  EXPECT_NE(stop, -7474);
+  EXPECT_EQ(BatchExecute(b, 2, -1, 1), 0);  // KyInit, KySetForm and KyQuit made it
+  EXPECT_EQ(BatchClose(b), 0);
 }
 
 // The fault: a batch file for writing was truncated at the caller's path through a link

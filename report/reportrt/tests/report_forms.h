@@ -19,6 +19,8 @@ struct FieldSpec {
   int flg = 0, order = 0;
   std::string rec{}, hdr{};
   std::string lnk{};  // the field that continues this one
+  int rpid = 0, rpcnt = 0, pitch = 0;  // repeat group, repeats after the first, y pitch
+  int order2 = 0;                      // the sort order of collapsed mode's second sort
 };
 
 // One Field line at (x, y), 8 pt half-width cells.
@@ -32,10 +34,12 @@ inline std::string FieldLine(int number, const FieldSpec& s, int y) {
                   std::to_string(s.keta) + " 1 1 1 1 " + std::to_string(s.x + s.keta * 23) +
                   " 0 " + std::to_string(s.x) + " " + std::to_string(y) +
                   " 80 0 0 0 0 0 0 0 0 0 0 0 " + q(s.edit) + " " + q(s.calc) + " \"\" \"1\" -1 0 " +
-                  std::to_string(s.typ) + " 0 0 0 0 " + q(s.lnk) + " 0 0";
+                  std::to_string(s.typ) + " " + std::to_string(s.rpid) + " " +
+                  std::to_string(s.rpcnt) + (s.rpcnt ? " 1 " : " 0 ") + std::to_string(s.pitch) + " " +
+                  q(s.lnk) + " 0 0";
   for (int i = 0; i < 20; ++i) l += " 0";
   l += " 0 0 0 0 0 \"\" 0 " + std::to_string(s.flg) + " " + std::to_string(s.order) + " " +
-       q(s.rec) + " 0 0 0 0 0 " + q(s.hdr) + " \"\"";
+       q(s.rec) + " " + std::to_string(s.order2) + " 0 0 0 0 " + q(s.hdr) + " \"\"";
   return l;
 }
 

@@ -22,6 +22,7 @@
 
 extern "C" int KyEndRecord(int handle);
 extern "C" int KyPrint(int handle);
+extern "C" int KySetPageCount(int handle, int start, int step);
 
 namespace reporttest {
 namespace {
@@ -44,6 +45,15 @@ class ReportPrint : public paxtest::HomeTest {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
                                       "\n" + more + DebugKeys());
     mkdir(home.Path("pdf").c_str(), 0755);
+  }
+
+  // Settings with printapi's log (level 7) in a fresh file "log".
+  void LoggedSettings(const std::string& more = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                      "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                      home.Path("log") + "\n" + more);
+    mkdir(home.Path("pdf").c_str(), 0755);
+    unlink(home.Path("log").c_str());
   }
 
   // Prints the rows through the report form; returns the PDF file ("" on failure).
@@ -85,6 +95,65 @@ class ReportPrint : public paxtest::HomeTest {
       closedir(d);
     }
     return pdf;
+  }
+
+  // Ends the job (KyPrint, KyQuit) and returns every printed line of its pages in order.
+  std::vector<std::vector<std::string>> PrintAndRead(int h) {
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    EXPECT_FALSE(pdf.empty());
+    std::vector<std::vector<std::string>> lines;
+    if (!pdf.empty())
+      for (const Lines& page : Pages(pdf)) lines.insert(lines.end(), page.begin(), page.end());
+    return lines;
+  }
+
+  // Records 1 to n, G "A" up to the ninth and "B" after (g_status: KysOut's answer for G);
+  // ends the job and returns its pages (the PDF goes).
+  std::vector<Lines> PrintNineAThenB(int h, int n, int g_status = 0) {
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_EQ(KysOut(h, "G", i <= 9 ? "A" : "B"), g_status);
+      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    EXPECT_FALSE(pdf.empty());
+    if (pdf.empty()) return {};
+    std::vector<Lines> pages = Pages(pdf);
+    unlink(pdf.c_str());
+    return pages;
+  }
+
+  // One report record per pair: its G text and its X number.
+  void EndRecordsGX(int h, const std::vector<std::pair<const char*, int>>& rows) {
+    for (const auto& [g, x] : rows) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "X", x), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+  }
+
+  // Ends the job and returns its printed lines, words joined by one blank.
+  std::vector<std::string> PrintAndReadTexts(int h) {
+    std::vector<std::string> texts;
+    for (const auto& w : PrintAndRead(h)) {
+      std::string l;
+      for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+      texts.push_back(l);
+    }
+    return texts;
+  }
+
+  // Ends the job and returns the last printed line that begins with the marker; the PDF goes.
+  std::vector<std::string> LastLine(int h, const std::string& marker) {
+    std::vector<std::string> line;
+    for (const auto& w : PrintAndRead(h))
+      if (w[0] == marker) line = w;
+    unlink(PdfFile().c_str());
+    return line;
   }
 
   static std::vector<Lines> Pages(const std::string& pdf) {
@@ -271,10 +340,7 @@ TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
 // keeps it off the pages; what is not a keyword reaches printapi as the field's attribute for
 // that record only, once, before its data (the command text in printapi's log).
 TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
-  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
-                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
-                                    home.Path("log") + "\n");
-  mkdir(home.Path("pdf").c_str(), 0755);
+  LoggedSettings();
   const std::vector<Row> rows = GeneratedRows(400);
   std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows, 5,
                           [](int h, const Row& r) {
@@ -321,6 +387,777 @@ TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
   for (auto& [region, list] : customers) {
     EXPECT_TRUE(std::is_sorted(list.rbegin(), list.rend())) << region;
     EXPECT_EQ(list.size(), 5u) << region;
+  }
+}
+
+// A value in parentheses keeps its commas (so the Print after it is still a keyword); what
+// is not a keyword stays with the field for its record, two calls making a chain sent in
+// their order; Print=2 prints a record only when one of its fields holds data.
+TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
+  LoggedSettings();
+  RecordSpec det{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 6, 1}, {"A", 500, 6}, {"H", 800, 6}}};
+  RecordSpec opt{"OPT", 2, {{"OM", 100, 2, 0, "\"#O\""}, {"O", 200, 6}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, opt}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KyAttribute(h, "OPT", "Print=2"), 0);
+  EXPECT_EQ(KyAttribute(h, "NOSUCH", "Print=0"), -506);
+  EXPECT_EQ(KyAttribute(h, "H", "X=F(A,B), Print=0"), 0);
+  for (int i = 1; i <= 3; ++i) {
+    if (i == 1) {
+      EXPECT_EQ(KyAttribute(h, "a", "Bold=1"), 0);
+      EXPECT_EQ(KyAttribute(h, "A", "Size=12"), 0);
+    }
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KysOut(h, "A", "a"), 0);
+    EXPECT_EQ(KysOut(h, "H", "hidden"), 0);
+    EXPECT_EQ(KysOut(h, "O", i == 2 ? "opt" : ""), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::vector<std::string>> lines;
+  for (const auto& w : PrintAndRead(h))
+    if (w[0] == "#D" || w[0] == "#O") lines.push_back(w);
+  using W = std::vector<std::string>;
+  EXPECT_EQ(lines, (std::vector<W>{W{"#D", "1", "a"}, W{"#D", "2", "a"}, W{"#O", "opt"},
+                                   W{"#D", "3", "a"}}));
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  size_t first = log.find("/{ATTR A,Bold=1}/"), second = log.find("/{ATTR A,Size=12}/");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(log.find("/{ATTR A,Bold=1}/", first + 1), std::string::npos);  // its record only
+  EXPECT_EQ(log.find("F(A,B)"), std::string::npos);  // a field not sent takes none
+}
+
+// Footers and report-end records with flag 0x40 print only for more than one record (every
+// group in collapsed mode); FF on the key starts a page group per key (PAGE(1) restarts,
+// PAGE(3) grows); a repeated value of a field with Flg 0x80 is left out; no record, no page.
+TEST_F(ReportPrint, GroupsOfOneFormFeedsAndRepeatedValues) {
+  LoggedSettings();
+  std::vector<RecordSpec> form = {
+      {"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(1)"}, {"HG", 400, 4, 0, "PAGE(3)"}}},
+      {"DETAIL", 2,
+       {{"DM", 100, 2, 0, "\"#D\""},
+        {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+        {"SEQ", 400, 4, 1},
+        {"R", 600, 4, 0, "", "", 0x80}}},
+      {"FOOT", 0x40, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}},
+      {"GTOTAL", 0x50, {{"GM", 100, 2, 0, "\"#G\""}, {"GC", 200, 4, 1, "", "GCOUNT(SEQ)"}}}};
+  struct Case {
+    const char* name;
+    int mode;
+    bool ff;
+    std::vector<std::pair<const char*, const char*>> rows;  // G, R
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"groups of one and of three", 4, false, {{"A", "x"}, {"B", "x"}, {"B", "x"}, {"B", "y"}},
+       {"#H 1 1", "#D A 1 x", "#D B 2", "#D B 3", "#D B 4 y", "#F B", "#G 4"}},
+      {"one record", 4, false, {{"A", "x"}}, {"#H 1 1", "#D A 1 x"}},
+      {"collapsed", 6, false, {{"A", "x"}, {"B", "x"}, {"B", "y"}}, {"#H 1 1", "#F A", "#F B", "#G 3"}},
+      {"form feed per key", 4, true, {{"A", "x"}, {"A", "y"}, {"B", "y"}},
+       {"#H 1 1", "#D A 1 x", "#D A 2 y", "#F A", "#H 1 2", "#D B 3 y", "#G 3"}},
+      {"no record", 4, false, {}, {}},
+  };
+  WriteFile(home.Path("report.frm"), ReportForm(form));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(home.Path("log").c_str());
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), c.mode), 0);
+    if (c.ff) {
+      EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    }
+    int seq = 0;
+    for (const auto& [g, r] : c.rows) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "SEQ", ++seq), 0);
+      EXPECT_EQ(KysOut(h, "R", r), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::vector<std::string> lines;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& page : Pages(pdf))
+        for (const auto& w : page) {
+          std::string l;
+          for (const std::string& x : w) l += (l.empty() ? "" : " ") + x;
+          lines.push_back(l);
+        }
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(lines, c.lines);
+    if (c.rows.empty()) {
+      EXPECT_EQ(paxtest::ReadAll(home.Path("log")).find("KyEndPage("), std::string::npos);
+    }
+  }
+}
+
+// The [ReportWriter] keys the printing pass reads, each against its default: MaxSyoLen (the
+// decimals of a real sent to a text field), AttributeMarker (a marked run becomes the field's
+// attribute), LinkFieldRefMode (a chain head's own value is its piece, not the whole text),
+// EmptyRecordOutput (a detail record without fields is selected), ForceRecordOutput (a
+// subform whose detail records all stayed empty prints its first one).
+TEST_F(ReportPrint, PrintingPassSettings) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"T", 200, 10},
+                  {"M", 500, 16},
+                  {"N1", 1000, 4, 0, "", "", 0, 0, "", "", "N2"},
+                  {"N2", 1200, 4},
+                  {"L", 1500, 4, 1, "LEN(N1)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, {"EMPTY", 2, {}}}));
+  WriteFile(home.Path("opt.frm"), ReportForm({{"OPT", 0x82, {{"OM", 100, 2, 0, "\"#O\""}, {"O", 200, 4}}}}));
+  struct Case {
+    std::string keys;
+    std::vector<std::string> det;
+    const char* attribute;  // sent before M's data, or null
+    bool empty_selected, forced;
+  } cases[] = {
+      {"", {"#D", "0.333333", "ab<<Bold=1>>cd", "ABCD", "EFGH", "8"}, nullptr, true, false},
+      {"MaxSyoLen=2\nAttributeMarker=<< >>\nLinkFieldRefMode=1\nEmptyRecordOutput=0\n"
+       "ForceRecordOutput=1\n",
+       {"#D", "0.33", "abcd", "ABCD", "EFGH", "4"}, "/{ATTR M,Bold=1}/", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    LoggedSettings("[ReportWriter]\n" + c.keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyrOut(h, "T", 1.0 / 3), 0);
+    EXPECT_EQ(KysOut(h, "M", "ab<<Bold=1>>cd"), 0);
+    EXPECT_EQ(KysOut(h, "N1", "ABCDEFGH"), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(LastLine(h, "#D"), c.det);
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    size_t data = log.find("KysOut Data=[abcd]");
+    if (c.attribute) {
+      size_t attr = log.find(c.attribute);
+      EXPECT_NE(attr, std::string::npos);
+      EXPECT_LT(attr, data);
+    }
+    EXPECT_EQ(log.find("KySetRecord(" + std::to_string(h) + ", \"EMPTY\"") != std::string::npos,
+              c.empty_selected);
+
+    h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("opt.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    bool forced = false;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& page : Pages(pdf))
+        for (const auto& w : page) forced |= w[0] == "#O";
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(forced, c.forced);
+  }
+}
+
+// Texts sent to a chain head in a record printed only with data: LinkFieldCutSpaceChar trims
+// them first, LinkFieldAllSpaceMode empties a piece of blanks and gives the head its piece.
+TEST_F(ReportPrint, LinkChainBlankSettings) {
+  RecordSpec det{"DET", 0x82,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"N1", 200, 4, 0, "", "", 0, 0, "", "", "N2"},
+                  {"N2", 400, 4},
+                  {"L1", 700, 4, 1, "LEN(N1)"},
+                  {"L2", 900, 4, 1, "LEN(N2)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  struct Case {
+    std::string keys, text;
+    std::vector<std::string> det;
+  } cases[] = {
+      {"", "  ABCD    ", {"#D", "AB", "CD", "8", "4"}},  // the head holds 4 + 4 bytes
+      {"LinkFieldCutSpaceChar=1\n", "  ABCD    ", {"#D", "ABCD", "4", "0"}},
+      {"", "ABCD    ", {"#D", "ABCD", "8", "4"}},
+      {"LinkFieldAllSpaceMode=1\n", "ABCD    ", {"#D", "ABCD", "4", "0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + "[" + c.text + "]");
+    Settings("[ReportWriter]\n" + c.keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KysOut(h, "N1", c.text.c_str()), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(LastLine(h, "#D"), c.det);
+  }
+}
+
+// A group header with flag 0x200 is printed again at the top of every page of its group;
+// FormBreakCommand goes to the printer before the page end of every page-group break.
+TEST_F(ReportPrint, RepeatedHeadersAndFormBreakCommand) {
+  for (int flags : {0, 0x200}) {
+    SCOPED_TRACE(flags);
+    LoggedSettings("[ReportWriter]\nFormBreakCommand=/{FORMBRK}/\n");
+    WriteFile(home.Path("report.frm"),
+              ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(2)"}}},
+                          {"GHEAD", flags, {{"GM", 100, 2, 0, "\"#g\""}, {"GK", 200, 4, 0, "G"}}},
+                          {"DETAIL", 2,
+                           {{"DM", 100, 2, 0, "\"#D\""},
+                            {"G", 200, 4, 0, "", "", 0, 1, "", "GHEAD"},
+                            {"SEQ", 400, 4, 1}}}},
+                         {}, 300));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    std::vector<Lines> pages = PrintNineAThenB(h, 10);
+    ASSERT_GE(pages.size(), 3u);  // group A does not fit one page
+    std::string last_group;
+    int headers = 0;
+    for (const Lines& page : pages) {
+      ASSERT_GE(page.size(), 2u);
+      std::string group;
+      for (const auto& w : page)
+        if (w[0] == "#D") group = w[1];
+      bool starts = group != last_group;
+      last_group = group;
+      bool header = page[1][0] == "#g";
+      headers += header;
+      EXPECT_EQ(header, flags || starts) << "page " << page[0][1];
+      if (header) {
+        EXPECT_EQ(page[1][1], group);
+      }
+    }
+    EXPECT_EQ(headers, flags ? static_cast<int>(pages.size()) : 2);
+    // Group A's last page and group B's: the command, then at once the page end.
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    const std::string command = "KyComout(" + std::to_string(h) + ", \"/{FORMBRK}/\")";
+    int commands = 0;
+    for (size_t at = 0; (at = log.find(command, at)) != std::string::npos; ++at) {
+      ++commands;
+      EXPECT_LT(log.find("KyEndPage(", at), log.find("KySetRecord(", at));
+    }
+    EXPECT_EQ(commands, 2);
+  }
+}
+
+// The page-end fields of a page group of three pages and of one: PAGE(4) is 0 only on a
+// group's first page, PAGE(5) is 0 only at the end of its last.
+TEST_F(ReportPrint, PreviousAndNextPageOfAPageGroup) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"SEQ", 400, 4, 1}}}},
+                       {{"TM", 100, 2, 0, "\"#T\""}, {"TP", 200, 4, 0, "PAGE(4)"},
+                        {"TN", 400, 4, 0, "PAGE(5)"}, {"TG", 600, 4, 0, "PAGE(1)"}},
+                       300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+  std::vector<std::string> ends;
+  for (const Lines& page : PrintNineAThenB(h, 10))
+    for (const auto& w : page)
+      if (w[0] == "#T") ends.push_back(w[1] + w[2] + w[3]);
+  EXPECT_EQ(ends, (std::vector<std::string>{"011", "112", "103", "001"}));
+}
+
+// A field outside records takes at the page end the attributes given with the records of
+// that page, the newest first; a record that found no room takes its attribute on to the
+// next page, and the page it left shows the values and page total of the records before it.
+TEST_F(ReportPrint, PageEndAttributesFollowTheirRecords) {
+  LoggedSettings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}}},
+                       {{"TM", 100, 2, 0, "\"#T\""}, {"TL", 200, 4, 1}, {"TS", 400, 4, 1, "", "PSUM(SEQ)"}},
+                       300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(KyAttribute(h, "TM", ("Size=" + std::to_string(10 + i)).c_str()), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KylOut(h, "TL", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  // Per page from the PDF: its records' attribute sizes (newest first), the last record and
+  // the page's total; the same from what the page end sent, in printapi's log.
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> want, got;
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  for (const Lines& page : Pages(pdf)) {
+    std::string sizes;
+    int last = 0, sum = 0;
+    for (const auto& w : page)
+      if (w[0] == "#D") {
+        last = atoi(w[1].c_str()), sum += last;
+        sizes = std::to_string(10 + last) + " " + sizes;
+      }
+    want.push_back(sizes + std::to_string(last) + " " + std::to_string(sum));
+  }
+  ASSERT_GE(want.size(), 3u);
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  const std::string head = "/{ATTR TM,Size=";
+  auto value = [&](const char* field, size_t from, size_t to) {
+    std::string call = "KysOut(" + std::to_string(h) + ", \"" + field + "\", \"";
+    size_t a = log.find(call, from);
+    if (a >= to) return std::string("?");
+    a += call.size();
+    return log.substr(a, log.find('"', a) - a);
+  };
+  for (size_t at = 0, end; (end = log.find("KyEndPage(", at)) != std::string::npos; at = end + 1) {
+    std::string sent;
+    for (size_t a = log.find(head, at); a < end; a = log.find(head, a + 1))
+      sent += log.substr(a + head.size(), 2) + " ";
+    got.push_back(sent + value("TL", at, end) + " " + value("TS", at, end));
+  }
+  EXPECT_EQ(got, want);
+}
+
+// A change of a field with Flg 0x200 resets the R scope; a summary with a condition counts
+// only the records that meet it; a detail field with Flg 0x100 is sent only on the last
+// record of its group.
+TEST_F(ReportPrint, ResetScopeConditionsAndGroupEndFields) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0x200, 1, "FOOT"},
+                          {"X", 400, 4, 1},
+                          {"RS", 600, 6, 1, "", "RSUM(X)"},
+                          {"LAST", 900, 4, 0, "", "", 0x100}}},
+                        {"FOOT", 0,
+                         {{"FM", 100, 2, 0, "\"#F\""},
+                          {"FS", 400, 6, 1, "", "SUM(X, X > 1)"},
+                          {"FC", 700, 6, 1, "", "COUNT(X, X > 1)"}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (auto [g, x] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"A", 3}, {"B", 5}, {"B", 1}}) {
+    EXPECT_EQ(KysOut(h, "G", g), 0);
+    EXPECT_EQ(KylOut(h, "X", x), 0);
+    EXPECT_EQ(KysOut(h, "LAST", "end"), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 3", "#D A 3 6 end", "#F 5 2",
+                                           "#D B 5 5", "#D B 1 6 end", "#F 5 1"}));
+}
+
+// FormOutputMode (on by default with BIRCH): a field outside records that holds data makes
+// the page count as output, so a report whose records are all kept off the page still ends
+// its page. An empty text of a field with Flg 0x02 goes out as one blank.
+TEST_F(ReportPrint, FormOutputModeAndBlankTexts) {
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}},
+                        {"OTHER", 2, {{"OM", 100, 2, 0, "\"#O\""}, {"E", 200, 4, 0, "", "", 0x02}}}},
+                       {{"PM", 100, 2, 0, "\"#P\""}, {"PF", 200, 4}}));
+  struct Case {
+    const char* keys;
+    bool page;
+  } cases[] = {{"", false}, {"FormOutputMode=1\n", true}, {"BIRCH=1\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    LoggedSettings(std::string("[ReportWriter]\n") + c.keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "DETAIL", "Print=0"), 0);
+    EXPECT_EQ(KyAttribute(h, "OTHER", "Print=0"), 0);
+    EXPECT_EQ(KysOut(h, "PF", "x"), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", 1), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    bool printed = false;
+    if (std::string pdf = PdfFile(); !pdf.empty()) {
+      for (const Lines& p : Pages(pdf))
+        for (const auto& w : p) printed |= w == std::vector<std::string>{"#P", "x"};
+      unlink(pdf.c_str());
+    }
+    EXPECT_EQ(printed, c.page);
+  }
+  LoggedSettings();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOut(h, "E", ""), 0);
+  EXPECT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(LastLine(h, "#O"), (std::vector<std::string>{"#O"}));
+  EXPECT_NE(paxtest::ReadAll(home.Path("log")).find("KysOut(" + std::to_string(h) + ", \"E\", \" \")"),
+            std::string::npos);
+}
+
+// The continuation form that the form information names: with LinkFormMode 1 after a page
+// that a record found no room on, with 0 after every page; a page-group break returns to the
+// report form, and its next overflow continues on the continuation form again.
+TEST_F(ReportPrint, ContinuationForms) {
+  // A report of details (groups by FF) or of page-start records only (a page a record).
+  auto form = [&](bool details, const char* next, bool cont) {
+    std::vector<RecordSpec> records = {{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HS", 200, 4, 0, "SEQ"}}}};
+    if (details)
+      records.push_back({"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"SEQ", 400, 4, 1}}});
+    else
+      records[0].fields.push_back({"SEQ", 400, 4, 1});
+    std::string f = ReportForm(records, {}, 300);
+    size_t eol = f.find("\r\n");
+    f = f.substr(0, eol) + " \"\" 0 0 0 \"" + next + "\" 0" + f.substr(eol);
+    // The engine computes the fields by the report form's formulas: the continuation form
+    // shows itself by a fixed text.
+    if (cont) f += "Text 0 1 1 1 1 217 0 100 3000 105 0 0 0 0 0 0 0 0 0 0 \"CONT\" \"1\"\r\n";
+    return f;
+  };
+  struct Case {
+    const char* keys;
+    bool details;
+    std::vector<std::string> pages;  // H the report form, K the continuation form
+  } cases[] = {{"", true, {"H", "K", "K", "H", "K"}},
+               {"", false, {"H", "H", "H"}},
+               {"LinkFormMode=0\n", false, {"H", "K", "K"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.details ? "details" : "page records"));
+    Settings(std::string("[ReportWriter]\n") + c.keys);
+    WriteFile(home.Path("report.frm"), form(c.details, "cont.frm", false));
+    WriteFile(home.Path("cont.frm"), form(c.details, "", true));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    if (c.details) {
+      EXPECT_EQ(KyAttribute(h, "G", "FF=1"), 0);
+    }
+    std::vector<std::string> pages;
+    for (const Lines& page : PrintNineAThenB(h, c.details ? 15 : 3, c.details ? 0 : -505)) {
+      bool cont = false;
+      for (const auto& w : page) cont |= w[0] == "CONT";
+      pages.push_back(cont ? "K" : "H");
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
+// Repeated fields of one repeat group without a detail record print a row a record; a page
+// holds RpCnt + 1 rows, and a continuation form holds as many as its own field has.
+TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
+  Settings();
+  auto form = [&](int rpcnt, const char* next) {
+    FieldSpec row{"ROW", 100, 6};
+    row.rpid = 1, row.rpcnt = rpcnt, row.pitch = 60;
+    std::string f = ReportForm({}, {row}, 100);
+    size_t eol = f.find("\r\n");
+    return f.substr(0, eol) + " \"\" 0 0 0 \"" + next + "\" 0" + f.substr(eol);
+  };
+  for (bool cont : {false, true}) {
+    SCOPED_TRACE(cont);
+    WriteFile(home.Path("report.frm"), form(3, cont ? "cont.frm" : ""));
+    WriteFile(home.Path("cont.frm"), form(5, ""));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (int i = 1; i <= 10; ++i) {
+      EXPECT_EQ(KysOut(h, "ROW", ("R" + std::to_string(i)).c_str()), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    ASSERT_FALSE(pdf.empty());
+    std::vector<int> rows;
+    for (const Lines& page : Pages(pdf)) rows.push_back(static_cast<int>(page.size()));
+    unlink(pdf.c_str());
+    EXPECT_EQ(rows, cont ? (std::vector<int>{4, 6}) : (std::vector<int>{4, 4, 2}));
+  }
+}
+
+// A group header (flag 0x200) that finds no room starts the next page once: with
+// BreakHeaderOutputMode the new page's repeated headers print it, and the group's own step
+// does not print it again.
+TEST_F(ReportPrint, HeaderMovedToANewPagePrintsOnce) {
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"GHEAD", 0x200, {{"GM", 100, 2, 0, "\"#g\""}, {"GK", 200, 4, 0, "G"}}},
+                        {"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT", "GHEAD"},
+                          {"SEQ", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}}},
+                       {}, 300));
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    Settings("[ReportWriter]\nBreakHeaderOutputMode=" + std::to_string(mode) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    int seq = 0;
+    for (const char* g : {"A", "A", "A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "SEQ", ++seq), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> lines = PrintAndReadTexts(h);
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"#H", "#g A", "#D A 1", "#D A 2", "#D A 3", "#F A",
+                                               "#H", "#g B", "#D B 4", "#F B"}));
+  }
+}
+
+// A subform with flag bit 0 prints each group's footer before the group, with the group's
+// totals from the pre-pass; a footer with flag 0x40 only before a group of more than one.
+TEST_F(ReportPrint, FootersFirst) {
+  Settings();
+  for (int foot_flags : {0, 0x40}) {
+    SCOPED_TRACE(foot_flags);
+    std::string form = ReportForm({{"DETAIL", 2,
+                                    {{"DM", 100, 2, 0, "\"#D\""},
+                                     {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                                     {"X", 400, 4, 1}}},
+                                   {"FOOT", foot_flags,
+                                    {{"FM", 100, 2, 0, "\"#F\""},
+                                     {"FK", 200, 4, 0, "G"},
+                                     {"FS", 400, 6, 1, "", "SUM(X)"}}}});
+    size_t sub = form.find("SubForm"), eol = form.find("\r\n", sub);
+    ASSERT_EQ(form.compare(eol - 2, 2, " 0"), 0);
+    form.replace(eol - 1, 1, "1");  // the subform's flags
+    WriteFile(home.Path("report.frm"), form);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
+    std::vector<std::string> want = {"#F A 3", "#D A 1", "#D A 2", "#F B 5", "#D B 5"};
+    if (foot_flags) want.erase(want.begin() + 3);
+    EXPECT_EQ(PrintAndReadTexts(h), want);
+    unlink(PdfFile().c_str());
+  }
+}
+
+// Collapsed mode sorts the collapsed records again by the fields' second sort orders: the
+// groups by their totals, largest first.
+TEST_F(ReportPrint, CollapsedRecordsSortBySecondOrder) {
+  Settings();
+  FieldSpec total{"FS", 400, 6, 1, "", "SUM(X)"};
+  total.order2 = -1;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                          {"X", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}, total}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 7), 0);
+  EndRecordsGX(h, {{"C", 4}, {"A", 1}, {"B", 7}, {"A", 2}, {"C", 1}});
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#F B 7", "#F C 5", "#F A 3"}));
+}
+
+// Two fields with FF: each change ends the page; with PageNo on one of them only its changes
+// start a page group (PAGE(1) restarts, PAGE(3) grows).
+TEST_F(ReportPrint, PageNoChoosesThePageGroupBreaks) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"HP", 200, 4, 0, "PAGE(1)"}, {"HG", 400, 4, 0, "PAGE(3)"}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4}, {"S", 400, 4}}}}));
+  for (bool page_no : {false, true}) {
+    SCOPED_TRACE(page_no);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KyAttribute(h, "G", page_no ? "FF=1, PageNo=1" : "FF=1"), 0);
+    EXPECT_EQ(KyAttribute(h, "S", "FF=1"), 0);
+    for (auto [g, sv] : std::vector<std::pair<const char*, const char*>>{{"A", "1"}, {"A", "2"}, {"B", "2"}}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KysOut(h, "S", sv), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> heads;
+    for (const std::string& l : PrintAndReadTexts(h))
+      if (l.rfind("#H", 0) == 0) heads.push_back(l);
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(heads, page_no ? (std::vector<std::string>{"#H 1 1", "#H 2 1", "#H 1 2"})
+                             : (std::vector<std::string>{"#H 1 1", "#H 1 2", "#H 1 3"}));
+  }
+}
+
+// Values of detail-record fields are cleared after each record; those of other fields carry
+// over to the next records. A repeat past RpCnt + 1 is refused with -501.
+TEST_F(ReportPrint, CarriedValuesAndRepeatRange) {
+  Settings();
+  FieldSpec rep{"R", 700, 4};
+  rep.rpcnt = 2, rep.pitch = 0;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""}, {"G", 200, 4, 0, "", "", 0, 1, "FOOT"}, {"D", 400, 4}, rep}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FV", 200, 4}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOutn(h, "R", 3, "r"), 0);
+  EXPECT_EQ(KysOutn(h, "R", 4, "r"), -501);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(KysOut(h, "G", "A"), 0);
+    if (i == 1) {
+      EXPECT_EQ(KysOut(h, "D", "d"), 0);
+      EXPECT_EQ(KysOut(h, "FV", "v"), 0);
+    }
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> texts = PrintAndReadTexts(h);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"#D A", "#F v"}));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].substr(0, 6), "#D A d");
+}
+
+// Two fields of one name: the name finds the later one.
+TEST_F(ReportPrint, TheLaterOfTwoFieldsOfOneNameTakesTheValue) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"ONE", 2, {{"M1", 100, 2, 0, "\"#1\""}, {"X", 200, 4}}},
+                        {"TWO", 2, {{"M2", 100, 2, 0, "\"#2\""}, {"X", 200, 4}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOut(h, "X", "v"), 0);
+  EXPECT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#1", "#2 v"}));
+}
+
+// A record named with "!" ends the page after it (the report-end record goes on the next);
+// the A scope sums a field's repeats within the record.
+TEST_F(ReportPrint, BangRecordsAndRepeatScope) {
+  Settings();
+  FieldSpec rep{"R", 700, 4, 1};
+  rep.rpcnt = 2;
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"!DET", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""}, {"AS", 200, 4, 1, "", "ASUM(R)"},
+                          {"AC", 400, 4, 1, "", "ACOUNT(R)"}, rep}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 2; ++i) {
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(KyiOutn(h, "R", r, i * r), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::string> texts;
+  for (const std::string& t : PrintAndReadTexts(h)) texts.push_back(t.substr(0, t.find(' ', 6)));
+  EXPECT_EQ(texts, (std::vector<std::string>{"#H", "#D 6 3", "#H", "#D 12 3", "#H", "#E"}));
+}
+
+// A summary without scope in a report-end record (flag 0x10) covers the whole report; in a
+// footer, its group. Plain RANK counts over the report (its reset scope never resets here).
+TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                          {"X", 400, 4, 1},
+                          {"RK", 600, 4, 1, "", "RANK(X)"}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FS", 400, 6, 1, "", "SUM(X)"}}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}, {"ES", 400, 6, 1, "", "SUM(X)"}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
+  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 2", "#F 3",
+                                                            "#D B 5 3", "#F 5", "#E 8"}));
+}
+
+// With SuppressMode a printed record whose name begins with "@" leaves repeated values left
+// out; any other record makes the next one print them in full.
+TEST_F(ReportPrint, SuppressModeAndAtRecords) {
+  for (const char* keys : {"", "SuppressMode=1\n"}) {
+    SCOPED_TRACE(keys);
+    Settings(std::string("[ReportWriter]\n") + keys);
+    WriteFile(home.Path("report.frm"),
+              ReportForm({{"DETAIL", 2,
+                           {{"DM", 100, 2, 0, "\"#D\""},
+                            {"G", 200, 4, 0, "", "", 0, 1, "@FOOT"},
+                            {"R", 400, 4, 0, "", "", 0x80}}},
+                          {"@FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}}}}));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (const char* g : {"A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KysOut(h, "R", "x"), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> b = *keys ? std::vector<std::string>{"#D", "B"}
+                                       : std::vector<std::string>{"#D", "B", "x"};
+    EXPECT_EQ(LastLine(h, "#D"), b);
+  }
+}
+
+// PAGE() is start + pages printed × step of KySetPageCount; PAGE with a name and RCOUNT(@X)
+// (the "@" outside brackets) do not compile, so their fields print their own (empty) value.
+TEST_F(ReportPrint, PageFunctionAndFormulasThatDoNotCompile) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PF", 200, 4, 0, "PAGE()"},
+                          {"PX", 400, 4, 0, "PAGE(SEQ)"}}},
+                        {"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"SEQ", 200, 4, 1},
+                          {"CB", 400, 4, 1, "", "RCOUNT([@SEQ])"},
+                          {"CA", 600, 4, 1, "", "RCOUNT(@SEQ)"}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  EXPECT_EQ(KySetPageCount(h, 10, 5), 0);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  std::vector<std::vector<std::string>> lines = PrintAndRead(h);
+  using W = std::vector<std::string>;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (W{"#H", "10"}));
+  EXPECT_EQ(lines[1], (W{"#D", "1", "1"}));
+  int second = -1;
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i][0] == "#H") second = static_cast<int>(i);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(lines[second], (W{"#H", "15"}));
+}
+
+// ORDER with an empty value for "*" clears every sort order (the records keep their order of
+// input); Alias gives a field a second name; Comment and Blank records follow the footer of
+// the field's group.
+TEST_F(ReportPrint, OrderAliasCommentAndBlank) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DETAIL", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G", 200, 4, 0, "", "", 0, -1, "FOOT"},
+                          {"SEQ", 400, 4, 1}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}},
+                        {"CMT", 0, {{"CM", 100, 2, 0, "\"#C\""}}},
+                        {"BLK", 0, {{"BM", 100, 2, 0, "\"#B\""}}}}));
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    if (clear) {
+      EXPECT_EQ(KyAttribute(h, "*", "ORDER="), 0);
+    }
+    EXPECT_EQ(KyAttribute(h, "SEQ", "Alias=NUMBER"), 0);
+    EXPECT_EQ(KyAttribute(h, "G", "Comment=CMT, Blank=BLK"), 0);
+    int n = 0;
+    for (const char* g : {"A", "B"}) {
+      EXPECT_EQ(KysOut(h, "G", g), 0);
+      EXPECT_EQ(KylOut(h, "NUMBER", ++n), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> got = PrintAndReadTexts(h);
+    unlink(PdfFile().c_str());
+    std::vector<std::string> a = {"#D A 1", "#F A", "#C", "#B"}, b = {"#D B 2", "#F B", "#C", "#B"};
+    std::vector<std::string> want = clear ? a : b;
+    want.insert(want.end(), clear ? b.begin() : a.begin(), clear ? b.end() : a.end());
+    EXPECT_EQ(got, want);
   }
 }
 
@@ -526,17 +1363,88 @@ TEST_F(ReportPrint, SortedRecordsComeBackAsSent) {
     EXPECT_EQ(KysOut(h, "TXT", txt), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
-  EXPECT_EQ(KyPrint(h), 0);
-  EXPECT_EQ(KyQuit(h), 0);
-  std::string pdf = PdfFile();
-  ASSERT_FALSE(pdf.empty());
   std::vector<std::vector<std::string>> details;
-  for (const Lines& page : Pages(pdf))
-    for (const auto& w : page)
-      if (w[0] == "#D") details.push_back(w);
+  for (const auto& w : PrintAndRead(h))
+    if (w[0] == "#D") details.push_back(w);
   using W = std::vector<std::string>;
   EXPECT_EQ(details, (std::vector<W>{W{"#D", "a", "-2.5", "0"}, W{"#D", "b", "0", "x", "1"},
                                      W{"#D", "c", "ab", "4"}, W{"#D", "d", "y", "6"}}));
+}
+
+// The distinct forms count a value once per change: equal neighbours share a rank, and the
+// distinct average is the distinct sum over the distinct count. A MIN whose condition held for
+// no record reads as 0; a MAX of negative values is the largest of them.
+TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"KEY", 200, 4, 0, "", "", 0, 1, "FOOT"},
+                  {"X", 400, 8, 1},
+                  {"DR", 700, 6, 1, "", "RANK([@X])"}}};
+  RecordSpec foot{"FOOT", 0,
+                  {{"FM", 100, 2, 0, "\"#F\""},
+                   {"FK", 200, 4, 0, "KEY"},
+                   {"FAVG", 400, 10, 1, "", "AVG([@X])"},
+                   {"FCNT", 800, 6, 1, "", "COUNT([@X])"},
+                   {"FSUM", 1100, 8, 1, "", "SUM([@X])"},
+                   {"FMIN", 1400, 8, 1, "", "MIN(X, X > 100)"},
+                   {"FMAX", 1700, 8, 1, "", "MAX(X)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, foot}));
+  // Binary floating point, and decimal arithmetic.
+  for (const char* keys : {"", "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n"}) {
+    SCOPED_TRACE(keys);
+    Settings(keys);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    const std::vector<std::pair<const char*, int>> sent = {{"A", 1},  {"A", 1},  {"A", 2},
+                                                           {"B", 10}, {"B", 10}, {"B", 20},
+                                                           {"C", -5}, {"C", -3}};
+    for (const auto& [key, x] : sent) {
+      EXPECT_EQ(KysOut(h, "KEY", key), 0);
+      EXPECT_EQ(KylOut(h, "X", x), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::string> ranks;
+    std::vector<std::vector<std::string>> foots;
+    for (const auto& w : PrintAndRead(h)) {
+      if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
+      if (w[0] == "#F") foots.push_back(w);
+    }
+    unlink(PdfFile().c_str());
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
+    using W = std::vector<std::string>;
+    EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
+                                     W{"#F", "B", "15", "2", "30", "0", "20"},
+                                     W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
+  }
+}
+
+// With CalcLogic a calculation that reads a field calculated later in the form runs after
+// it; without, in the form's order, it reads that field before its calculation. A report
+// variable longer than MaxStringLen reaches a formula cut to MaxStringLen - 1 bytes, never
+// inside a double-byte character.
+TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"X", 200, 6, 1},
+                  {"A", 500, 6, 1, "", "B + 1"},
+                  {"B", 800, 6, 1, "", "X * 2"},
+                  {"VL", 1100, 6, 1, "", "LEN([$V$])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  std::string long_text = std::string(510, 'a') + "\x82\xa0" + std::string(88, 'b');  // 600 bytes
+  for (int logic : {0, 1}) {
+    SCOPED_TRACE(logic);
+    Settings("[ReportWriter]\nCalcLogic=" + std::to_string(logic) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KysOut(h, "$V$", long_text.c_str()), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KylOut(h, "X", 5), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    // Without the order A reads B before B's calculation: empty, so A is 1.
+    EXPECT_EQ(LastLine(h, "#D"),
+              (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
+  }
 }
 
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
