@@ -426,8 +426,9 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
 
 // Paper, tray and orientation go with the job as PWG options (kept in the job's control file
 // of the private server). A tray outside the paper-source map takes entry 0 (no bin in the
-// default map) rather than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
-// while printer jobs need no fax program at all (every test above has none).
+// default map) rather than reading beside the map. A fax job whose [Emulate] Fax names no known
+// program is refused with message 462, while printer jobs need no fax program at all (every
+// test above has none).
 TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   struct Case {
     int size, landscape, tray;
@@ -463,11 +464,11 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   }
   EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
 
-  printjob::JobSpec fax = Spec("delivery_slip", 0);
+  printjob::JobSpec fax = Spec("delivery_slip", 0, "Fax=CoolFax\n");
   fax.kind = "FAX";
   fax.pages.resize(1);
   printjob::RunJob(fax);
-  EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。()"), std::string::npos);
+  EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。(CoolFax)"), std::string::npos);
   EXPECT_EQ(device_.Docs(4).size(), 4u);
 }
 

@@ -240,7 +240,8 @@ int GetEmulateSettings() {
   if (s.output == kOutputFax) {
     static const char* const kFaxes[] = {"WinFax Pro 3.0", "StarFax for Win", "EasyFax", "MyFax",
                                          "Microsoft Fax"};
-    std::string fax = plat::ProfileString(kIni, "Emulate", "Fax");
+    // No key: WinFax Pro. A value that names no program is refused.
+    std::string fax = plat::ProfileValue(kIni, "Emulate", "Fax").value_or(kFaxes[0]);
     s.fax_program = 0;
     for (int i = 0; i < 5; ++i)
       if (EqualNoCase(fax, kFaxes[i])) s.fax_program = i + 1;
