@@ -472,6 +472,47 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   EXPECT_EQ(device_.Docs(4).size(), 4u);
 }
 
+// A sheet of repeated copies (labels) with a QR code in the template: every label's code is
+// made, at the printer's resolution (the queue's 600 dpi: a 400 x 400 symbol is 600 dots),
+// although the first label is laid out before its page has set the resolution. A form
+// without copies makes its code at the page.
+TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
+  struct Case {
+    const char* rensya;
+    size_t codes;  // QR codes asked for
+  } const cases[] = {
+      {"RensyaInf 0 1000 500 110 210 1090 690 100 200 3100 4200 0 19\n", 2},
+      {"", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rensya);
+    home.WriteIni("L.FRM",
+                  std::string("Page 2 0 0 1 0 0 1 1 \"L\"\n") + c.rensya +
+                      "QRCode 150 250 400 400 2 1 0 0 0 0 0 qr1 0 0 null null 1\n"
+                      "Field 1 code 0 20 1 1 1 1 1080 0 650 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
+                      "\"\" \"\" \"111\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+    printjob::JobSpec spec = Spec("delivery_slip", 1);
+    spec.pages.clear();
+    for (const char* label : {"LABEL-1", "LABEL-2"}) {
+      printjob::Page page;
+      page.form = spec.pages.empty() ? home.Path("L.FRM") : "";
+      page.values.push_back({"code", 0, label, false});
+      spec.pages.push_back(page);
+    }
+    printjob::JobResult r = printjob::RunJob(spec);
+    for (int e : r.endPage) EXPECT_EQ(e, 0) << DebugLog();
+    const std::string log = DebugLog();
+    std::vector<std::string> sizes;
+    for (size_t at = log.find("CreateQRCode("); at != std::string::npos;
+         at = log.find("CreateQRCode(", at + 1)) {
+      size_t w = log.find("(Width=", at);
+      if (w != std::string::npos) sizes.push_back(log.substr(w + 1, log.find(",ECC", w) - w - 1));
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>(c.codes, "Width=600,Height=600")) << log;
+    unlink(home.Path("debug.log").c_str());
+  }
+}
+
 // The cancel button of the printing dialog, pressed while the first page is drawn (here from
 // the start-document callback): the page stops, the status is -101, and the job is cancelled
 // in CUPS with nothing sent.
