@@ -477,6 +477,7 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
 // although the first label is laid out before its page has set the resolution. A form
 // without copies makes its code at the page.
 TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
   struct Case {
     const char* rensya;
     size_t codes;  // QR codes asked for
@@ -510,6 +511,19 @@ TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
     }
     EXPECT_EQ(sizes, std::vector<std::string>(c.codes, "Width=600,Height=600")) << log;
     unlink(home.Path("debug.log").c_str());
+    // Both labels' codes are on the sheet, each holding its label.
+    if (*c.rensya) {
+      std::vector<std::string> docs = device_.Docs(1);
+      ASSERT_EQ(docs.size(), 1u);
+      home.WriteFile("labels.pdf", docs[0]);
+      const Grey& g = WholePage(home.Path("labels.pdf"), 1, 150, home.Path("labels"));
+      ASSERT_GT(g.w, 0);
+      std::ofstream(home.Path("labels.pgm"), std::ios::binary)
+          << "P5\n" << g.w << " " << g.h << "\n255\n" << g.px;
+      paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", home.Path("labels.pgm")});
+      EXPECT_NE(z.out.find("QR-Code:LABEL-1"), std::string::npos) << z.out;
+      EXPECT_NE(z.out.find("QR-Code:LABEL-2"), std::string::npos) << z.out;
+    }
   }
 }
 
