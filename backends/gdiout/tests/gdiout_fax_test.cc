@@ -419,7 +419,8 @@ TEST_F(GdioutFax, ImgeEndsTheDocumentOnlyWithThePrintingWindowOpen) {
 }
 
 // The printer each route prints to: the fax program's fax printer by its kind (StarFax under
-// its other name when WIN.INI knows only that one, EasyFax as [Emulate] EasyFaxPrn names it),
+// its other name when WIN.INI knows only that one, EasyFax as [Emulate] EasyFaxPrn names it,
+// WinFax Pro when [Emulate] Fax names none),
 // and the PC-FAX driver's printer once the driver's library has taken the numbers. None of
 // them is a queue here, so the page fails opening it, naming it in the log.
 TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
@@ -435,6 +436,7 @@ TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
     const char* printer;
   } const cases[] = {
       {"FAX", "[Emulate]\nOutput=FAX\nFax=WinFax Pro 3.0\n", "WINFAX"},
+      {"FAX", "[Emulate]\nOutput=FAX\n", "WINFAX"},  // no fax program named: WinFax Pro
       {"FAX", "[Emulate]\nOutput=FAX\nFax=StarFax for Win\n", "MEGASOFT STARFAX"},
       {"FAX", "[Emulate]\nOutput=FAX\nFax=EasyFax\nEasyFaxPrn=Office EasyFax\n", "Office EasyFax"},
       {"PCFAX\nPort=PCFAX1:",

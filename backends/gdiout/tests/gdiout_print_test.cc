@@ -438,8 +438,9 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
 
 // Paper, tray and orientation go with the job as PWG options (kept in the job's control file
 // of the private server). A tray outside the paper-source map takes entry 0 (no bin in the
-// default map) rather than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
-// while printer jobs need no fax program at all (every test above has none).
+// default map) rather than reading beside the map. A fax job whose [Emulate] Fax names no known
+// program is refused with message 462, while printer jobs need no fax program at all (every
+// test above has none).
 TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   struct Case {
     int size, landscape, tray;
@@ -475,12 +476,67 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   }
   EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
 
-  printjob::JobSpec fax = Spec("delivery_slip", 0);
+  printjob::JobSpec fax = Spec("delivery_slip", 0, "Fax=CoolFax\n");
   fax.kind = "FAX";
   fax.pages.resize(1);
   printjob::RunJob(fax);
-  EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。()"), std::string::npos);
+  EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。(CoolFax)"), std::string::npos);
   EXPECT_EQ(device_.Docs(4).size(), 4u);
+}
+
+// A sheet of repeated copies (labels) with a QR code in the template: every label's code is
+// made, at the printer's resolution (the queue's 600 dpi: a 400 x 400 symbol is 600 dots),
+// although the first label is laid out before its page has set the resolution. A form
+// without copies makes its code at the page.
+TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  struct Case {
+    const char* rensya;
+    size_t codes;  // QR codes asked for
+  } const cases[] = {
+      {"RensyaInf 0 1000 500 110 210 1090 690 100 200 3100 4200 0 19\n", 2},
+      {"", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rensya);
+    home.WriteIni("L.FRM",
+                  std::string("Page 2 0 0 1 0 0 1 1 \"L\"\n") + c.rensya +
+                      "QRCode 150 250 400 400 2 1 0 0 0 0 0 qr1 0 0 null null 1\n"
+                      "Field 1 code 0 20 1 1 1 1 1080 0 650 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
+                      "\"\" \"\" \"111\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+    printjob::JobSpec spec = Spec("delivery_slip", 1);
+    spec.pages.clear();
+    for (const char* label : {"LABEL-1", "LABEL-2"}) {
+      printjob::Page page;
+      page.form = spec.pages.empty() ? home.Path("L.FRM") : "";
+      page.values.push_back({"code", 0, label, false});
+      spec.pages.push_back(page);
+    }
+    printjob::JobResult r = printjob::RunJob(spec);
+    for (int e : r.endPage) EXPECT_EQ(e, 0) << DebugLog();
+    const std::string log = DebugLog();
+    std::vector<std::string> sizes;
+    for (size_t at = log.find("CreateQRCode("); at != std::string::npos;
+         at = log.find("CreateQRCode(", at + 1)) {
+      size_t w = log.find("(Width=", at);
+      if (w != std::string::npos) sizes.push_back(log.substr(w + 1, log.find(",ECC", w) - w - 1));
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>(c.codes, "Width=600,Height=600")) << log;
+    unlink(home.Path("debug.log").c_str());
+    // Both labels' codes are on the sheet, each holding its label.
+    if (*c.rensya) {
+      std::vector<std::string> docs = device_.Docs(1);
+      ASSERT_EQ(docs.size(), 1u);
+      home.WriteFile("labels.pdf", docs[0]);
+      const Grey& g = WholePage(home.Path("labels.pdf"), 1, 150, home.Path("labels"));
+      ASSERT_GT(g.w, 0);
+      std::ofstream(home.Path("labels.pgm"), std::ios::binary)
+          << "P5\n" << g.w << " " << g.h << "\n255\n" << g.px;
+      paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", home.Path("labels.pgm")});
+      EXPECT_NE(z.out.find("QR-Code:LABEL-1"), std::string::npos) << z.out;
+      EXPECT_NE(z.out.find("QR-Code:LABEL-2"), std::string::npos) << z.out;
+    }
+  }
 }
 
 // The cancel button of the printing dialog, pressed while the first page is drawn (here from

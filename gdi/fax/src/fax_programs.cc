@@ -280,7 +280,8 @@ void DdeFaxRoute::End(int program, int pages, bool fax_output) {
 }
 
 void DdeFaxRoute::JobEnd(int program, int pages, bool fax_output) {
-  if (!open_ || Setting("ResultHandling", "True")) return;
+  // Result handling keeps MyTalk's conversation for FSTS; other programs have none.
+  if (!open_ || (program == kMyTalk && Setting("ResultHandling", "True"))) return;
   if (program == kMyTalk && !Transaction(true, 0, "ClearSendFax", text::kMyTalkClear)) return;
   End(program, pages, fax_output);
 }

@@ -233,7 +233,8 @@ TEST_F(ProgramsTest, MyTalkReceiptAndStatus) {
 }
 
 // A job that ends without FAXE: MyTalk is told to drop the fax before the conversation
-// closes; with result handling the conversation stays for FSTS; other programs just close.
+// closes; with result handling the conversation stays for FSTS; other programs just close,
+// whatever MyTalk's result-handling key says.
 TEST_F(ProgramsTest, JobEndWithTheConversationOpen) {
   struct Case {
     int program;
@@ -244,6 +245,7 @@ TEST_F(ProgramsTest, JobEndWithTheConversationOpen) {
       {fax::kMyTalk, "", {"execute ClearSendFax", "disconnect"}, false},
       {fax::kMyTalk, "[Emulate]\nResultHandling=True\n", {}, true},
       {fax::kWinFax, "", {"disconnect"}, false},
+      {fax::kWinFax, "[Emulate]\nResultHandling=True\n", {"disconnect"}, false},  // MyTalk's key only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -1,16 +1,15 @@
 // The formula passes of the screen back-end: while the preview recalculates a page after the
 // user keyed in data, the totals it computes itself across its pages are left as they are
-// (calc formulas with "SUM(", "MAX(", "MIN(", "AVG(" or "COUNT(" but no "PSUM("), and so are
-// the edit formulas of plain fields and those naming "PAGE()". The formula library takes
-// function names in any case, so the totals are found in any case too ("sum(" is a total as
-// "SUM(" is). Outside the recalculation both passes are the engine's.
+// (calc formulas with "SUM(", "MAX(", "MIN(", "AVG(" or "COUNT(" but neither "PSUM(" nor
+// "psum("), and so are the edit formulas of plain fields and those naming "PAGE()". The
+// names count in capitals only, as the preview finds its totals: a "sum(" it does not total
+// must run again, or it would keep the value from before the key-in. Outside the
+// recalculation both passes are the engine's.
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "engine/tables.h"
 #include "gdiout/gdi_writer.h"
-#include "platform/sjis.h"
 
 namespace gdi {
 namespace {
@@ -30,8 +29,8 @@ bool SkipFormulaInRecalc(int field, bool edit_pass) {
     std::string_view edit(f.Edit, strnlen(f.Edit, sizeof f.Edit));
     return f.DataStyle == 0 || Holds(edit, "PAGE()");
   }
-  const std::string calc = plat::SjisUpper(std::string_view(f.Calc, strnlen(f.Calc, sizeof f.Calc)));
-  if (Holds(calc, "PSUM(")) return false;
+  const std::string_view calc(f.Calc, strnlen(f.Calc, sizeof f.Calc));
+  if (Holds(calc, "PSUM(") || Holds(calc, "psum(")) return false;
   for (const char* total : {"SUM(", "MAX(", "MIN(", "AVG(", "COUNT("})
     if (Holds(calc, total)) return true;
   return false;

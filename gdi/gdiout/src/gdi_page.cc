@@ -20,6 +20,7 @@
 #include "engine/paint_field.h"
 #include "engine/pictures.h"
 #include "engine/report_error.h"
+#include "engine/qr_code.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
@@ -265,6 +266,16 @@ void JobEnd(int type) {
 
 void WriterPageOut() { StartPageOut(); }
 
+// The QR codes of a repeated copy are made as its page's data is laid out, which for the
+// sheet's first copy comes before any page set the resolution: a printer's is taken first.
+void QrCopyStep() {
+  Job& j = J();
+  if (j.res_x == kInitialResolution && engine::Tables().rensya.count > 0) {
+    if (int dpi = PrinterResolutionInAdvance(); dpi > 0) j.res_x = j.res_y = dpi;
+  }
+  engine::QrCopyPicturesStep();
+}
+
 constexpr engine::WriterOps kOps = [] {
   engine::WriterOps w;
   w.D_FieldSubXXXX = FieldSub;
@@ -286,6 +297,7 @@ constexpr engine::WriterOps kOps = [] {
   w.PictureFile = DrawPictureFile;
   w.ScaleBarcodeX = ScaleBarcodeX;
   w.ScaleBarcodeY = ScaleBarcodeY;
+  w.QrCopyStep = QrCopyStep;
   return w;
 }();
 

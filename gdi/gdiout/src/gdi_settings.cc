@@ -224,6 +224,19 @@ void ParseFaceList(const std::string& text, std::string* list, int first, int co
   }
 }
 
+int PrinterResolutionInAdvance() {
+  Log(5, "\x98" "A\x8E\xCA\x82\xAA\x82\xA0\x82\xE9\x82\xCC\x82\xC5\x89\xF0\x91\x9C\x93x\x82\xF0\x90\xE6\x8Ds\x8E\xE6\x93\xBE!!");
+  if (!EqualNoCase(plat::ProfileString(kIni, "Emulate", "Output"), "OTHER")) return 0;
+  Settings s = J().set;
+  s.output = kOutputPrinter;
+  ChoosePrinter(s);
+  std::string error;
+  std::unique_ptr<plat::PrinterDevice> printer = plat::PrinterDevice::Open(s.device, &error);
+  if (!printer) return 0;
+  Log(5, "PrinterName=[%s], \x8E\xE6\x93\xBE\x82\xC5\x82\xAB\x82\xBD\x89\xF0\x91\x9C\x93x=[%d,%d]", s.device.c_str(), printer->dpi(), printer->dpi());
+  return printer->dpi();
+}
+
 int GetEmulateSettings() {
   Settings& s = J().set;
   std::string out = plat::ProfileString(kIni, "Emulate", "Output");
@@ -240,7 +253,8 @@ int GetEmulateSettings() {
   if (s.output == kOutputFax) {
     static const char* const kFaxes[] = {"WinFax Pro 3.0", "StarFax for Win", "EasyFax", "MyFax",
                                          "Microsoft Fax"};
-    std::string fax = plat::ProfileString(kIni, "Emulate", "Fax");
+    // No key: WinFax Pro. A value that names no program is refused.
+    std::string fax = plat::ProfileValue(kIni, "Emulate", "Fax").value_or(kFaxes[0]);
     s.fax_program = 0;
     for (int i = 0; i < 5; ++i)
       if (EqualNoCase(fax, kFaxes[i])) s.fax_program = i + 1;

@@ -61,6 +61,9 @@ struct Settings {
   int error_disp = 0;            // [SpoolMode] ErrorDisp
 };
 
+// The output resolution until the job's output sets it.
+constexpr int kInitialResolution = 100;
+
 struct Job {
   Settings set;
   bool settings_read = false;
@@ -75,7 +78,7 @@ struct Job {
   // The printer could not be opened or took no document since the job start: the job end
   // answers it too.
   bool device_failed = false;
-  int res_x = 100, res_y = 100;
+  int res_x = kInitialResolution, res_y = kInitialResolution;
   int page_w = 0, page_h = 0;  // page size in pixels
   double dots_per_mm_x = 100 / 25.4, dots_per_mm_y = 100 / 25.4;
   int thick_m[kThickCodes] = {};
@@ -112,6 +115,9 @@ Job& J();
 
 // Settings (gdi_settings.cc): 1 usable, 0 after the error box.
 int GetEmulateSettings();
+// On printer output ([Emulate] Output "OTHER", read now): the resolution of the printer the
+// job prints to, before any page has opened it; 0 when it cannot be taken.
+int PrinterResolutionInAdvance();
 // The paper size of the page record in millimetres (portrait), by its paper number.
 bool PaperMillimetres(int paper, int continuous_length, double* w, double* h);
 // The Windows paper code of a paper number; -1 none.

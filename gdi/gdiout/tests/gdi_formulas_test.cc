@@ -1,5 +1,5 @@
 // The formula passes while the preview recalculates a page after key-in: the totals the
-// preview computes across its pages (in any case of their names), the edit formulas of plain
+// preview computes across its pages (their names in capitals, as it finds them), the edit formulas of plain
 // fields and those naming "PAGE()" keep their texts; everything else runs, and with the flag
 // clear all of it runs as the engine's passes do. Over the engine's hand-made tables, with
 // calclib.
@@ -48,7 +48,7 @@ class PreviewRecalcTest : public attrtest::AttrTest {
   std::vector<std::string> Run(bool recalc) {
     Make({1, 0, 0, 0, 0, 0, 0, 0});
     Field(0, "A", 1, "", "");
-    Field(1, "T1", 1, "SUM(A) + Psum(A)", "");
+    Field(1, "T1", 1, "SUM(A) + psum(A)", "");
     Field(2, "T2", 1, "SUM(A)", "");
     Field(3, "T3", 1, "sum(A)", "");
     Field(4, "T4", 1, "MAX(A) + COUNT(A)", "");
@@ -74,9 +74,10 @@ class PreviewRecalcTest : public attrtest::AttrTest {
 
 TEST_F(PreviewRecalcTest, TotalsAndPageEditsKeepTheirTextsOnlyWhileRecalculating) {
   std::vector<std::string> on = Run(true);
-  // A page total (PSUM( in any case) runs; SUM(, sum(, MAX( and COUNT( do not; a plain field's
-  // edit formula and PAGE() do not, another edit formula does.
-  EXPECT_EQ(on, (std::vector<std::string>{"1", "0", "0", "0", "kept", "kept", "edited"}));
+  // A page total (PSUM( or psum() runs, and so does sum(, which the preview does not total
+  // across pages; SUM(, MAX( and COUNT( do not; a plain field's edit formula and PAGE() do
+  // not, another edit formula does.
+  EXPECT_EQ(on, (std::vector<std::string>{"1", "0", "1", "0", "kept", "kept", "edited"}));
   TearDown();
   SetUp();
   EXPECT_EQ(Run(false), (std::vector<std::string>{"1", "1", "1", "1", "edited", "1", "edited"}));
