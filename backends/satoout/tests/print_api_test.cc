@@ -438,12 +438,7 @@ TEST_F(SatoApi, ElementTableRepeatsAndPartMasks) {
   printjob::Page page;
   page.form = home.Path("ELEM.FRM");
   page.values = {{"NW7", 1, "11"}, {"NW7", 2, "22"}, {"NW7", 3, "33"}, {"C39", 0, "AB"}};
-  printjob::JobSpec spec = Spec("elements", {page});
-  spec.output = home.Path("elements.prn");
-  printjob::JobResult r = printjob::RunJob(spec);
-  ASSERT_GT(r.init, 0);
-  ASSERT_EQ(r.endPage.size(), 1u);
-  EXPECT_EQ(r.endPage[0], 0);
+  const std::string stream = paxtest::SpooledBytes(home, Spec("elements", {page}), "elements.prn");
   auto esc = [](std::string s) {
     for (char& c : s) c = c == '|' ? '\x1b' : c;
     return s;
@@ -453,7 +448,7 @@ TEST_F(SatoApi, ElementTableRepeatsAndPartMasks) {
       "|V1095|H180|BT003070108|BW01150A11A|V1395|H180|BT003070108|BW01150A22A"
       "|V1695|H180|BT003070108|BW01150A33A");
   const std::string label_end = esc("|Q1|~0|Z");
-  EXPECT_EQ(paxtest::ReadAll(spec.output),
+  EXPECT_EQ(stream,
             esc("\x02|A|A3V1H1|#E2|P0|Z\x03") + "\x02" + esc("|A") + nw7 + label_end + "\x03" +
                 "\x02" + esc("|A") + nw7 + esc("|V270|H180|BT102990205|BW01150*AB*") + label_end +
                 "\x03");
