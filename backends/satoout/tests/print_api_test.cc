@@ -422,4 +422,36 @@ TEST_F(SatoApi, VerticalAndTurnedFieldsStandAtThePdfWords) {
   }
 }
 
+// A form whose Page line selects its BarcodeElement table (token 21): NW-7 and Code 39 print
+// with that table's widths, each clamped to 1 to 99, in ESC BT's order (narrow space, wide
+// space, narrow bar, wide bar); the NW-7's three repeats stand a repeat pitch apart on both
+// labels, the Code 39 (mask "01") only on the second; both move with the page's adjustment.
+TEST_F(SatoApi, ElementTableRepeatsAndPartMasks) {
+  home.WriteIni("ELEM.FRM",
+                "Page 2 0 0 0 40 -40 1 2 \"E\" \"E\" 0 0 0 \"\" 0 0 0 0 0 0 1 \"A4\" -1 0 0\n"
+                // Code 39, NW-7, ITF, JAN, Code 128: 5, 5, 4, 8 and 8 values.
+                "BarcodeElement 2 5 2 120 0 0 8 3 7 0 1 3 1 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+                "Field 1 NW7 10 20 1 1 1 1 1500 0 200 1500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"11\" 0 0 2 1 2 1 400\n"
+                "Field 2 C39 11 20 1 1 1 1 1500 0 200 400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"01\" 0 0 2\n");
+  printjob::Page page;
+  page.form = home.Path("ELEM.FRM");
+  page.values = {{"NW7", 1, "11"}, {"NW7", 2, "22"}, {"NW7", 3, "33"}, {"C39", 0, "AB"}};
+  const std::string stream = paxtest::SpooledBytes(home, Spec("elements", {page}), "elements.prn");
+  auto esc = [](std::string s) {
+    for (char& c : s) c = c == '|' ? '\x1b' : c;
+    return s;
+  };
+  // (200, 1500) at 1/400 inch with the adjustment (40, -40): H180, V1095; pitch 400: 300 dots.
+  const std::string nw7 = esc(
+      "|V1095|H180|BT003070108|BW01150A11A|V1395|H180|BT003070108|BW01150A22A"
+      "|V1695|H180|BT003070108|BW01150A33A");
+  const std::string label_end = esc("|Q1|~0|Z");
+  EXPECT_EQ(stream,
+            esc("\x02|A|A3V1H1|#E2|P0|Z\x03") + "\x02" + esc("|A") + nw7 + label_end + "\x03" +
+                "\x02" + esc("|A") + nw7 + esc("|V270|H180|BT102990205|BW01150*AB*") + label_end +
+                "\x03");
+}
+
 }  // namespace
