@@ -48,10 +48,14 @@ std::string Setting(const char* section, const char* key, int width, const char*
   return buf;
 }
 
+}  // namespace
+
 int ReadEscapeBuffLen() {
   int v = plat::GetProfileInt(kIni, "Memory", "EscapeBuffLen", 4096);
   return v < kMinEscapeBuff ? kMinEscapeBuff : v > kMaxEscapeBuff ? kMaxEscapeBuff : v;
 }
+
+namespace {
 
 int ReadMaxFieldLen() {
   int v = plat::GetProfileInt(kIni, "Memory", "MaxFieldLen", kDefaultMaxFieldLen);

@@ -181,8 +181,7 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
     memset(st.PrintBuff, 0, kPrintBuffSize);
   }
   if (!st.EscBPrintBuff) {
-    int len = plat::GetProfileInt(kIni, "Memory", "EscapeBuffLen", 4096);
-    st.escape_buff_len = len < 1024 ? 1024 : len;
+    st.escape_buff_len = ReadEscapeBuffLen();
     st.EscBPrintBuff = static_cast<char*>(GMemAlloc(static_cast<size_t>(st.escape_buff_len)));
     if (!st.EscBPrintBuff) return -1;
     st.esc_fill = 0;

@@ -43,6 +43,9 @@ void DivIntFrac(int a, int b, int* whole, int* frac);
 // The settings file of the engine's own sections.
 inline constexpr char kIni[] = "QZREPORT.INI";
 enum class Hive { CurrentUser, LocalMachine };
+// [Memory] EscapeBuffLen held to kMinEscapeBuff..kMaxEscapeBuff (engine_limits.h): every
+// print buffer is sized through it, so no record outgrows its 2-byte count.
+int ReadEscapeBuffLen();
 // The value key of registry key "SOFTWARE\QNT\Paxmere for Report\<section>" in hive; when the
 // key or value is missing: for LocalMachine section/key of the ini file, for CurrentUser the
 // default. Copies at most size - 1 bytes (always terminated) and returns the length.
