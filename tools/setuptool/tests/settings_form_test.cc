@@ -265,6 +265,31 @@ TEST_F(SettingsFormTest, AFailingGroupIsLockedAndEditionModesRemovePages) {
   }
 }
 
+// A kind line of one field fails the kind list: the log names the routine, the output page's
+// own section is still read (its progress lines follow), and the page is locked.
+TEST_F(SettingsFormTest, AFailingKindListIsLoggedAndThePrinterSectionStillLoads) {
+  home.WriteIni("setuptool.INI", "[Application]\nMode=2\nDebugMode=1\n");
+  home.WriteIni("QZRDEFLT.INI", "[PrinterKind]\n0=RPDL,RPDL2\n1=Broken\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=RPDL2\n");
+  ReadDebugMode();  // read once at the start, as the program does
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  home.WriteIni("setuptool.INI", "[Application]\nMode=2\n");
+  ReadDebugMode();
+  EXPECT_TRUE(tree.FindPageNode(1)->locked);
+  std::string log = U(paxtest::ReadAll(home.Path("setuptool.Log")));
+  size_t failed = log.find("SetupPrinterKindComboで例外発生\r\n");
+  ASSERT_NE(failed, std::string::npos) << log;
+  size_t section = log.find("  PortRadio\r\n", failed);
+  ASSERT_NE(section, std::string::npos) << log;
+  EXPECT_NE(log.find("  PrinterKindCombo\r\n  PreviewRadio\r\n", section), std::string::npos);
+  EXPECT_EQ(log.find("で例外発生", section), std::string::npos) << log;
+  // The kind read before the broken line is there and selected.
+  EXPECT_EQ(f->At("PrinterKindCombo").items.size(), 1u);
+  EXPECT_EQ(f->At("PrinterKindCombo").index, 0);
+}
+
 // A registry value of another type fails the search-path page's load: the page is locked
 // and never saved, so the value stays as it is, and the other pages load.
 TEST_F(SettingsFormTest, ARegistryValueOfAnotherTypeFailsItsPage) {
