@@ -164,6 +164,14 @@ TEST_F(SettingsFormTest, MappingEdges) {
       {"link tokens", "[LinkField]\nDelimiter=0D,/2C\n", {{"LinkField|Delimiter", "/0D,/2C"}}},
       {"link lower-case token", "[LinkField]\nDelimiter=0d\n", {{"LinkField|Delimiter", "0D"}}},
       {"MR410 absent", "", {{"MR410|BarRatio", "125"}, {"MR410|Cutter", "0"}, {"MR410|PrintRatio", "3"}}},
+      {"RPDL duplex out of the table keeps the design choice", "[TAVEL]\nDensity=1\nDuplexMode=7\n", {{"TAVEL|Density", "1"}, {"TAVEL|DuplexMode", "-1"}}},
+      {"banner size no number is -1", "[Banner]\nBannerSize=x\nBannerOtherTray=-1\n", {{"Banner|BannerSize", "-1"}, {"Banner|BannerOtherTray", "-1"}}},
+      {"banner size out of the list is none", "[Banner]\nBannerSize=9\nBannerOtherTray=x\n", {{"Banner|BannerSize", "-2"}, {"Banner|BannerOtherTray", "-1"}}},
+      {"NISSEI values out of the tables", "[NISSEI DDP]\nNup=3\nOutputTray=x\nStaple=x\nDuplexMode=x\n", {{"NISSEI DDP|Nup", "1"}, {"NISSEI DDP|OutputTray", "AUTO"}, {"NISSEI DDP|Staple", "OFF"}}},
+      {"ORVEX input slot -1", "[ORVEX8000PS]\nInputSlot=-1\n", {{"ORVEX8000PS|InputSlot", "-1"}}},
+      {"XEROX values out of the tables", "[XEROX DP300]\nOutputBinName=x\nSide1PrintModeUsed=x\nJobOffsetUsed=x\nStartSheet=x\nFeederUsed=x\nOutput=x\n",
+       {{"XEROX DP300|OutputBinName", "top"}, {"XEROX DP300|Side1PrintModeUsed", "none"}, {"XEROX DP300|JobOffsetUsed", "per-doc"}, {"XEROX DP300|StartSheet", "none"}, {"XEROX DP300|FeederUsed", "tray1"}, {"XEROX DP300|Output", "no-page-collate"}}},
+      {"LIPS IV values are matched with case", "[LIPS4]\nStapler=topleft\nSort=ON\nOutputBin=x\n", {{"LIPS4|Stapler", "OFF"}, {"LIPS4|Sort", "ON"}, {"LIPS4|OutputBin", "AUTO"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
