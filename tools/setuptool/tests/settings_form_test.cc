@@ -171,6 +171,11 @@ TEST_F(SettingsFormTest, MappingEdges) {
       {"ORVEX input slot -1", "[ORVEX8000PS]\nInputSlot=-1\n", {{"ORVEX8000PS|InputSlot", "-1"}}},
       {"XEROX values out of the tables", "[XEROX DP300]\nOutputBinName=x\nSide1PrintModeUsed=x\nJobOffsetUsed=x\nStartSheet=x\nFeederUsed=x\nOutput=x\n",
        {{"XEROX DP300|OutputBinName", "top"}, {"XEROX DP300|Side1PrintModeUsed", "none"}, {"XEROX DP300|JobOffsetUsed", "per-doc"}, {"XEROX DP300|StartSheet", "none"}, {"XEROX DP300|FeederUsed", "tray1"}, {"XEROX DP300|Output", "no-page-collate"}}},
+      {"label printers: values of the fixed lists", "[KM708]\nPrintSpeed=1\nBarTypeC39=37\nCheckBarLength=5\n[MR4XX]\nCutter=1\nBarTypeC39=125\nCheckBarLength=0\n", {{"KM708|PrintSpeed", "1"}, {"KM708|BarTypeC39", "37"}, {"KM708|CheckBarLength", "1"}, {"MR4XX|Cutter", "1"}, {"MR4XX|BarTypeC39", "125"}, {"MR4XX|CheckBarLength", "0"}}},
+      {"MR410 density and cutter", "[MR410]\nPrintRatio=5\nCutter=2\nBarRatio=130\n[MR4XX]\nCutter=0\n", {{"MR410|PrintRatio", "5"}, {"MR410|Cutter", "2"}, {"MR410|BarRatio", "130"}, {"MR4XX|Cutter", "0"}}},
+      {"dot page couriers and switches", "[DotPrinter]\nCourierPR201=3\nCourierESCP=0\nFontOption=0\nPrintDir=1\nPR201 New=0\nCutSheetFeeder=1\nTextPrint=3\n", {{"DotPrinter|CourierPR201", "3"}, {"DotPrinter|CourierESCP", "0"}, {"DotPrinter|FontOption", "0"}, {"DotPrinter|PrintDir", "1"}, {"DotPrinter|PR201 New", "0"}, {"DotPrinter|CutSheetFeeder", "1"}, {"DotPrinter|TextPrint", "1"}}},
+      {"CASIO pattern and exact words", "[CPN4]\nDizzaPattern=3\nPrintMode=auto\nBitmapColorPrint=false\nColorMatching=3\n", {{"CPN4|DizzaPattern", "3"}, {"CPN4|PrintMode", "Mono"}, {"CPN4|BitmapColorPrint", "False"}, {"CPN4|ColorMatching", "3"}}},
+      {"fax and image printer fallbacks", "[Emulate]\nFax=easyfax\nPrinterPorts=gone\nUseAbortDoc=false\n", {{"Emulate|Fax", "WinFax Pro 3.0"}, {"Emulate|PrinterPorts", ""}, {"Emulate|UseAbortDoc", "False"}}},
       {"LIPS IV values are matched with case", "[LIPS4]\nStapler=topleft\nSort=ON\nOutputBin=x\n", {{"LIPS4|Stapler", "OFF"}, {"LIPS4|Sort", "ON"}, {"LIPS4|OutputBin", "AUTO"}}},
   };
   for (const Case& c : cases) {
