@@ -1212,7 +1212,11 @@ void SettingsForm::LoadAll(QzrComp& api, PageTree& tree,
       {"ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ", {17}, true, [&] {
          Get_PrinterDriver(api, kPortBuffer, driver_entries_);
          StringList kinds;
-         Get_PrinterKind(kinds);
+         if (!Get_PrinterKind(kinds)) {
+           // The kind list failed: the page keeps no kinds and is locked after its section.
+           load_error_ = true;
+           kinds.clear();
+         }
          def_kinds_.clear();
          for (const ListEntry& e : kinds) {
            std::string key = e.attached.value_or("");

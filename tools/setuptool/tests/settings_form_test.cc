@@ -279,7 +279,8 @@ TEST_F(SettingsFormTest, AFailingGroupIsLockedAndEditionModesRemovePages) {
 }
 
 // A kind line of one field fails the kind list: the log names the routine, the output page's
-// own section is still read (its progress lines follow), and the page is locked.
+// own section is still read (its progress lines follow), and the pages that list kinds are
+// locked.
 TEST_F(SettingsFormTest, AFailingKindListIsLoggedAndThePrinterSectionStillLoads) {
   home.WriteIni("setuptool.INI", "[Application]\nMode=2\nDebugMode=1\n");
   home.WriteIni("QZRDEFLT.INI", "[PrinterKind]\n0=RPDL,RPDL2\n1=Broken\n");
@@ -290,7 +291,11 @@ TEST_F(SettingsFormTest, AFailingKindListIsLoggedAndThePrinterSectionStillLoads)
   auto f = Open(tree, &messages);
   home.WriteIni("setuptool.INI", "[Application]\nMode=2\n");
   ReadDebugMode();
+  // The default-printer page reads the same kinds: it fails as well, after the output page.
   EXPECT_TRUE(tree.FindPageNode(1)->locked);
+  EXPECT_TRUE(tree.FindPageNode(17)->locked);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "「ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ」ﾃﾞｰﾀの読込に失敗しました為、「ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ」のﾃﾞｰﾀの変更はできません。");
   std::string log = U(paxtest::ReadAll(home.Path("setuptool.Log")));
   size_t failed = log.find("SetupPrinterKindComboで例外発生\r\n");
   ASSERT_NE(failed, std::string::npos) << log;
