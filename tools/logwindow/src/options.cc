@@ -61,10 +61,15 @@ int ReadNumber(const std::string& file, const char* section, const char* key, in
   if (!value) return def;
   std::string text = Trim(*value);
   int out = 0;
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex ? ParseWhole(std::string_view(text).substr(2), 16, &out) : ParseWhole(text, 10, &out))
-    return out;
-  return def;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    // Hexadecimal spells the 32 bits of a mask, so its top bit may be set (0xFFFFFFFF is -1).
+    std::string_view digits = std::string_view(text).substr(2);
+    uint32_t bits = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return def;
+    return static_cast<int>(bits);
+  }
+  return ParseWhole(text, 10, &out) ? out : def;
 }
 
 std::vector<std::string> SplitFields(std::string_view text) {

@@ -462,6 +462,21 @@ TEST(ListExtentTest, AFullStoreDroppingItsWidestLineMeasuresAgain) {
   EXPECT_EQ(extent.range(), 47);
 }
 
+// [Debug] Level is a 32-bit mask: in hexadecimal its top bit may be set.
+TEST_F(LogWindowTest, MaskNumbersReadInDecimalOrHexadecimal) {
+  home.WriteIni("QZREPORT.INI",
+                "[Debug]\na=0xFFFFFFFF\nb=0X80000005\nc=0x5\nd=-1\ne=0x\nf=0x1G\n"
+                "g=0x100000000\nh=5x\n");
+  struct {
+    const char* key;
+    uint32_t want;
+  } cases[] = {{"a", 0xFFFFFFFFu}, {"b", 0x80000005u}, {"c", 5u},  {"d", 0xFFFFFFFFu},
+               {"e", 9u},          {"f", 9u},          {"g", 9u},  {"h", 9u}};
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<uint32_t>(logwin::ReadNumber("QZREPORT.INI", "Debug", c.key, 9)), c.want)
+        << c.key;
+}
+
 TEST(OptionsTest, FontSizeIsAWholeNumber) {
   EXPECT_EQ(logwin::WholeNumber("12"), 12);
   EXPECT_EQ(logwin::WholeNumber("-3"), -3);

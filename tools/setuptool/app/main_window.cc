@@ -435,7 +435,14 @@ void MainWindow::CloseQuery() {
 void MainWindow::FillVersionList() {
   VersionList& list = versions_;
   std::string file, key;
-  for (int n = 0; GetVersionEntry(n, file, key); ++n) list.AddModule(file, GetVersionValue(key));
+  try {
+    for (int n = 0; GetVersionEntry(n, file, key); ++n) list.AddModule(file, GetVersionValue(key));
+  } catch (const std::runtime_error& e) {
+    // The rows before the broken line stay; the list is not filled again in this run.
+    ShowVersions();
+    ErrorBox(GTK_WINDOW(window_), e.what());
+    return;
+  }
   std::string runtime = ReadString("WIN.INI", "Paxmere Report", "Runtime", "");
   if (!runtime.empty()) {
     std::string path = runtime + (runtime.back() == '\\' ? "" : "\\") + "LQTPAGE.EXE";

@@ -2,8 +2,10 @@
 // call, result and end go to the diagnostic log.
 #include "setuptool/printer_lists.h"
 
+#include <stdexcept>
 #include <vector>
 
+#include "platform/sjis.h"
 #include "setuptool/settings_store.h"
 
 namespace setuptool {
@@ -45,7 +47,10 @@ bool GetVersionEntry(int index, std::string& file, std::string& key) {
   file.clear();
   key.clear();
   std::vector<std::string> f = SplitFields(value);
-  if (f.size() < 2) return false;
+  // Not the end of the list: the caller stops with an error and keeps the rows before.
+  if (f.size() < 2)
+    throw std::runtime_error(std::string(kDefaultsIni) + " [Version32] " + std::to_string(index) +
+                             plat::Utf8ToSjis(" に、ﾌｧｲﾙ名とｷｰ名がありません。"));
   file = f[0];
   key = f[1];
   return true;

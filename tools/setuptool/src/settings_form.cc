@@ -1139,16 +1139,32 @@ void SettingsForm::LoadAll(QzrComp& api, PageTree& tree,
   };
   std::vector<Group> groups = {
       {"出力先", {1}, false, [&] {
-         StringList ports, printers;
-         Get_PortName(api, ports);
-         fill(At("PortCombo"), ports);
-         Get_PrinrterName(api, printers);
-         fill(At("PrinterCombo"), printers);
-         kinds_.clear();
-         bool ok = Get_PrinterKind(kinds_);
-         fill(At("PrinterKindCombo"), kinds_);
-         if (!ok) throw LoadFailure();
-         Load(1);
+         // Each routine of this page ends on its own failure, logged by name; the next runs.
+         auto step = [&](const char* name, const std::function<void()>& body) {
+           try {
+             body();
+           } catch (const std::exception&) {
+             WriteLog(name + Sjis("で例外発生"));
+             load_error_ = true;
+           }
+         };
+         step("SetupPortCombo", [&] {
+           StringList ports;
+           Get_PortName(api, ports);
+           fill(At("PortCombo"), ports);
+         });
+         step("SetupPrinterCombo", [&] {
+           StringList printers;
+           Get_PrinrterName(api, printers);
+           fill(At("PrinterCombo"), printers);
+         });
+         step("SetupPrinterKindCombo", [&] {
+           kinds_.clear();
+           bool ok = Get_PrinterKind(kinds_);
+           fill(At("PrinterKindCombo"), kinds_);
+           if (!ok) throw LoadFailure();
+         });
+         step("SetupPrinterSection", [&] { Load(1); });
        }},
       {"ﾌﾟﾚﾋﾞｭｰ", {12, 13}, false, [&] {
          Load(12);
@@ -1196,7 +1212,11 @@ void SettingsForm::LoadAll(QzrComp& api, PageTree& tree,
       {"ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ", {17}, true, [&] {
          Get_PrinterDriver(api, kPortBuffer, driver_entries_);
          StringList kinds;
-         Get_PrinterKind(kinds);
+         if (!Get_PrinterKind(kinds)) {
+           // The kind list failed: the page keeps no kinds and is locked after its section.
+           load_error_ = true;
+           kinds.clear();
+         }
          def_kinds_.clear();
          for (const ListEntry& e : kinds) {
            std::string key = e.attached.value_or("");

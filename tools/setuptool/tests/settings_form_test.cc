@@ -164,6 +164,19 @@ TEST_F(SettingsFormTest, MappingEdges) {
       {"link tokens", "[LinkField]\nDelimiter=0D,/2C\n", {{"LinkField|Delimiter", "/0D,/2C"}}},
       {"link lower-case token", "[LinkField]\nDelimiter=0d\n", {{"LinkField|Delimiter", "0D"}}},
       {"MR410 absent", "", {{"MR410|BarRatio", "125"}, {"MR410|Cutter", "0"}, {"MR410|PrintRatio", "3"}}},
+      {"RPDL duplex out of the table keeps the design choice", "[TAVEL]\nDensity=1\nDuplexMode=7\n", {{"TAVEL|Density", "1"}, {"TAVEL|DuplexMode", "-1"}}},
+      {"banner size no number is -1", "[Banner]\nBannerSize=x\nBannerOtherTray=-1\n", {{"Banner|BannerSize", "-1"}, {"Banner|BannerOtherTray", "-1"}}},
+      {"banner size out of the list is none", "[Banner]\nBannerSize=9\nBannerOtherTray=x\n", {{"Banner|BannerSize", "-2"}, {"Banner|BannerOtherTray", "-1"}}},
+      {"NISSEI values out of the tables", "[NISSEI DDP]\nNup=3\nOutputTray=x\nStaple=x\nDuplexMode=x\n", {{"NISSEI DDP|Nup", "1"}, {"NISSEI DDP|OutputTray", "AUTO"}, {"NISSEI DDP|Staple", "OFF"}}},
+      {"ORVEX input slot -1", "[ORVEX8000PS]\nInputSlot=-1\n", {{"ORVEX8000PS|InputSlot", "-1"}}},
+      {"XEROX values out of the tables", "[XEROX DP300]\nOutputBinName=x\nSide1PrintModeUsed=x\nJobOffsetUsed=x\nStartSheet=x\nFeederUsed=x\nOutput=x\n",
+       {{"XEROX DP300|OutputBinName", "top"}, {"XEROX DP300|Side1PrintModeUsed", "none"}, {"XEROX DP300|JobOffsetUsed", "per-doc"}, {"XEROX DP300|StartSheet", "none"}, {"XEROX DP300|FeederUsed", "tray1"}, {"XEROX DP300|Output", "no-page-collate"}}},
+      {"label printers: values of the fixed lists", "[KM708]\nPrintSpeed=1\nBarTypeC39=37\nCheckBarLength=5\n[MR4XX]\nCutter=1\nBarTypeC39=125\nCheckBarLength=0\n", {{"KM708|PrintSpeed", "1"}, {"KM708|BarTypeC39", "37"}, {"KM708|CheckBarLength", "1"}, {"MR4XX|Cutter", "1"}, {"MR4XX|BarTypeC39", "125"}, {"MR4XX|CheckBarLength", "0"}}},
+      {"MR410 density and cutter", "[MR410]\nPrintRatio=5\nCutter=2\nBarRatio=130\n[MR4XX]\nCutter=0\n", {{"MR410|PrintRatio", "5"}, {"MR410|Cutter", "2"}, {"MR410|BarRatio", "130"}, {"MR4XX|Cutter", "0"}}},
+      {"dot page couriers and switches", "[DotPrinter]\nCourierPR201=3\nCourierESCP=0\nFontOption=0\nPrintDir=1\nPR201 New=0\nCutSheetFeeder=1\nTextPrint=3\n", {{"DotPrinter|CourierPR201", "3"}, {"DotPrinter|CourierESCP", "0"}, {"DotPrinter|FontOption", "0"}, {"DotPrinter|PrintDir", "1"}, {"DotPrinter|PR201 New", "0"}, {"DotPrinter|CutSheetFeeder", "1"}, {"DotPrinter|TextPrint", "1"}}},
+      {"CASIO pattern and exact words", "[CPN4]\nDizzaPattern=3\nPrintMode=auto\nBitmapColorPrint=false\nColorMatching=3\n", {{"CPN4|DizzaPattern", "3"}, {"CPN4|PrintMode", "Mono"}, {"CPN4|BitmapColorPrint", "False"}, {"CPN4|ColorMatching", "3"}}},
+      {"fax and image printer fallbacks", "[Emulate]\nFax=easyfax\nPrinterPorts=gone\nUseAbortDoc=false\n", {{"Emulate|Fax", "WinFax Pro 3.0"}, {"Emulate|PrinterPorts", ""}, {"Emulate|UseAbortDoc", "False"}}},
+      {"LIPS IV values are matched with case", "[LIPS4]\nStapler=topleft\nSort=ON\nOutputBin=x\n", {{"LIPS4|Stapler", "OFF"}, {"LIPS4|Sort", "ON"}, {"LIPS4|OutputBin", "AUTO"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,6 +276,36 @@ TEST_F(SettingsFormTest, AFailingGroupIsLockedAndEditionModesRemovePages) {
     for (int p : m.kept) EXPECT_NE(t.FindPageNode(p), nullptr) << p;
     EXPECT_EQ(g->tray_items.size(), m.mode == 1 || m.mode == 2 ? 8u : 5u);
   }
+}
+
+// A kind line of one field fails the kind list: the log names the routine, the output page's
+// own section is still read (its progress lines follow), and the pages that list kinds are
+// locked.
+TEST_F(SettingsFormTest, AFailingKindListIsLoggedAndThePrinterSectionStillLoads) {
+  home.WriteIni("setuptool.INI", "[Application]\nMode=2\nDebugMode=1\n");
+  home.WriteIni("QZRDEFLT.INI", "[PrinterKind]\n0=RPDL,RPDL2\n1=Broken\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=RPDL2\n");
+  ReadDebugMode();  // read once at the start, as the program does
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  home.WriteIni("setuptool.INI", "[Application]\nMode=2\n");
+  ReadDebugMode();
+  // The default-printer page reads the same kinds: it fails as well, after the output page.
+  EXPECT_TRUE(tree.FindPageNode(1)->locked);
+  EXPECT_TRUE(tree.FindPageNode(17)->locked);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "「ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ」ﾃﾞｰﾀの読込に失敗しました為、「ﾃﾞﾌｫﾙﾄﾌﾟﾘﾝﾀ」のﾃﾞｰﾀの変更はできません。");
+  std::string log = U(paxtest::ReadAll(home.Path("setuptool.Log")));
+  size_t failed = log.find("SetupPrinterKindComboで例外発生\r\n");
+  ASSERT_NE(failed, std::string::npos) << log;
+  size_t section = log.find("  PortRadio\r\n", failed);
+  ASSERT_NE(section, std::string::npos) << log;
+  EXPECT_NE(log.find("  PrinterKindCombo\r\n  PreviewRadio\r\n", section), std::string::npos);
+  EXPECT_EQ(log.find("で例外発生", section), std::string::npos) << log;
+  // The kind read before the broken line is there and selected.
+  EXPECT_EQ(f->At("PrinterKindCombo").items.size(), 1u);
+  EXPECT_EQ(f->At("PrinterKindCombo").index, 0);
 }
 
 // A registry value of another type fails the search-path page's load: the page is locked

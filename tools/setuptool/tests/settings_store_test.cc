@@ -226,7 +226,7 @@ TEST(PrinterListsTest, DefaultsFileLists) {
   paxtest::TempHome home;
   home.WriteIni("QZRDEFLT.INI",
                 "[PrinterKind]\n0=NPDL page printer,NPDL2\n1=PDF file,PDF\n3=never read,X\n"
-                "[Version32]\n0=libprintapi.so,Qzreport\n"
+                "[Version32]\n0=libprintapi.so,Qzreport\n1=one field\n"
                 "[DriverNameNT]\nNPDL2=PC-PR2000, pc-pr2000 ,PC-PR1000\nDefault=PDF\n");
   StringList kinds;
   ASSERT_TRUE(Get_PrinterKind(kinds));
@@ -235,7 +235,9 @@ TEST(PrinterListsTest, DefaultsFileLists) {
   std::string file, key;
   EXPECT_TRUE(GetVersionEntry(0, file, key));
   EXPECT_EQ(file + "|" + key, "libprintapi.so|Qzreport");
-  EXPECT_FALSE(GetVersionEntry(1, file, key));
+  // A line of one field is no entry: an error, not the end of the list.
+  EXPECT_THROW(GetVersionEntry(1, file, key), std::runtime_error);
+  EXPECT_FALSE(GetVersionEntry(2, file, key));
   StringList drivers;
   GetDriverNames("DriverNameNT", "NPDL2", drivers);
   ASSERT_EQ(drivers.size(), 2u);  // the second spelling of one driver is dropped

@@ -24,6 +24,8 @@ using StringList = std::vector<ListEntry>;
 
 // Fails (false) at a [PrinterKind] value of fewer than two fields; the kinds before it stay.
 bool Get_PrinterKind(StringList& list);
+// False at the first absent or empty key; std::runtime_error (a Shift-JIS text) at a value of
+// fewer than two fields.
 bool GetVersionEntry(int index, std::string& file, std::string& key);
 void GetDriverNames(const std::string& section, const std::string& kind, StringList& list);
 void SetDriverNames(const std::string& section, const std::string& kind, const StringList& list);
