@@ -127,13 +127,19 @@ void PrPos(int unit, int field, int x, int y, int last) {
                           move, s.line_out_cnt);
       if (s.use_page_size_pr201 == 1 && last && s.line_out_cnt < s.form_length) {
         Send({CR, FF});
+        engine::EngineLog(8, "<Pctl_POS> \x8E\x9F\x95\xC5\x82\xD6\x82\xCC" "FF\r\n");
       } else {
         int rest = move;
         while (rest > 99) PrFeedStep(99), rest -= 99;
         PrFeedStep(rest);
         s.line_out_cnt += move;
       }
-      if (last) s.line_out_cnt = 0;
+      if (last) {
+        s.line_out_cnt = 0;
+        engine::EngineLog(8, "<Pctl_POS>, (Move_Y > 0) \xC4\xB0\xC0\xD9\x89\xFC\x8Ds\xC4\xDE\xAF"
+                             "\xC4\x90\x94\x8F\x89\x8A\xFA\x89\xBB fLineOutCnt[%d]\r\n",
+                          s.line_out_cnt);
+      }
     }
     Send({ESC, ']'});
   }
