@@ -366,7 +366,8 @@ void EsPos(int unit, int field, int x, int y, int last) {
     if (s.half_size && !s.half_corrected) Send({CR}), s.half_corrected = true, s.last_x = 0;
     if (s.double_height && !s.height_corrected) Send({CR}), s.height_corrected = true, s.last_x = 0;
   }
-  if (s.raised_same_line && it && s.current_y > it->y) Send({CR}), s.last_x = 0;
+  // The head stands on the line the double height reached into: back to its start.
+  if (s.raised_same_line && it && s.current_y < it->y) Send({CR}), s.last_x = 0;
   if (move != 0) {
     s.height_corrected = s.half_corrected = false;
     if (s.double_height) s.height_corrected = true;

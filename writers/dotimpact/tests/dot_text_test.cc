@@ -155,3 +155,24 @@ TEST_F(DotText, TwoPartFormPrintsTheFirstPartsFields) {
 
 }  // namespace
 }  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// A text one print line below a double-height one stands on the line the double height
+// reached into: no paper moves, and the head goes back to the line's start (CR) before the
+// position, as on every move from then on that lies above the unit's top.
+TEST_F(DotText, EscpLineBelowDoubleHeightReturnsTheHead) {
+  FieldSpec tall{"T", 400, 400, 108, 2, 1, 1, 1}, below{"B", 400, 454};
+  const Printed run = Print("ESCP", {tall, below}, {"A", "B"});
+  const size_t b = run.bytes.find("\x23\x42");
+  ASSERT_NE(b, std::string::npos);
+  const size_t a = run.bytes.rfind("\x23\x41", b);
+  ASSERT_NE(a, std::string::npos);
+  const std::string between = run.bytes.substr(a + 2, b - a - 2);
+  EXPECT_EQ(between.find("\r\n"), std::string::npos) << ::testing::PrintToString(between);
+  EXPECT_NE(between.find("\r" + E + "$"), std::string::npos) << ::testing::PrintToString(between);
+}
+
+}  // namespace
+}  // namespace dottext
