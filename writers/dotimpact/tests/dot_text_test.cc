@@ -4,6 +4,7 @@
 // its JIS code the data's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,48 @@ TEST_F(DotText, EscpLineBelowDoubleHeightReturnsTheHead) {
   const std::string between = run.bytes.substr(a + 2, b - a - 2);
   EXPECT_EQ(between.find("\r\n"), std::string::npos) << ::testing::PrintToString(between);
   EXPECT_NE(between.find("\r" + E + "$"), std::string::npos) << ::testing::PrintToString(between);
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// The letters of a page's cells, the rows top first (a full-width letter or '/' by its JIS
+// code, a single-byte one by its byte).
+std::string Letters(const pdl::Page& page) {
+  std::vector<pdl::Cell> cells = page.cells;
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const pdl::Cell& a, const pdl::Cell& b) { return a.y < b.y; });
+  std::string s;
+  for (const pdl::Cell& c : cells) {
+    const std::string& k = c.code;
+    s += k == "\x21\x3f" ? '/' : k.back();
+  }
+  return s;
+}
+
+// The reserved field DEVICENAME prints the printer's name whatever its data; a data field whose
+// name begins with '*' is logged on the first page as reserved for the form's own objects, and
+// prints as any field.
+TEST_F(DotText, DeviceNameAndStarredFieldName) {
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const std::string log = home.Path(kind + ".log");
+    before_ = {"/{DBGM 1}/"};
+    const Printed run =
+        Print(kind.c_str(), {FieldSpec{"DEVICENAME", 400, 400}, FieldSpec{"*STAR", 400, 800}},
+              {"X", "Q"}, "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    EXPECT_EQ(Letters(run.decoded.pages[0]), (kind == "PR201" ? "PR201" : "ESC/P") + std::string("Q"));
+    const std::string text = paxtest::ReadAll(log);
+    const std::string reserved =
+        "\x81I\x81I\x81I\x81I\x83t\x83"
+        "C\x81[\x83\x8B\x83h\x96\xBC\x82\xCC\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81m\x81\x96"
+        "\x81n\x82\xC5\x82\xA0\x82\xE9 *STAR";
+    EXPECT_NE(text.find(reserved), std::string::npos) << text;
+  }
 }
 
 }  // namespace
