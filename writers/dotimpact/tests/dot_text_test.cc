@@ -207,7 +207,8 @@ TEST_F(DotText, DeviceNameAndStarredFieldName) {
         Print(kind.c_str(), {FieldSpec{"DEVICENAME", 400, 400}, FieldSpec{"*STAR", 400, 800}},
               {"X", "Q"}, "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
     ASSERT_EQ(run.decoded.pages.size(), 1u);
-    EXPECT_EQ(Letters(run.decoded.pages[0]), (kind == "PR201" ? "PR201" : "ESC/P") + std::string("Q"));
+    EXPECT_EQ(Letters(run.decoded.pages[0]),
+              (kind == "PR201" ? "PR201" : "ESC/P") + std::string("Q"));
     const std::string text = paxtest::ReadAll(log);
     const std::string reserved =
         "\x81I\x81I\x81I\x81I\x83t\x83"
@@ -215,6 +216,25 @@ TEST_F(DotText, DeviceNameAndStarredFieldName) {
         "\x81n\x82\xC5\x82\xA0\x82\xE9 *STAR";
     EXPECT_NE(text.find(reserved), std::string::npos) << text;
   }
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// A field that starts where an earlier field of the same line started stands at its own place:
+// the head has moved on past the earlier text, so the position is sent again though its
+// 1/60-inch column is the one sent last.
+TEST_F(DotText, EscpSecondFieldAtAnEarlierColumnIsPlacedAgain) {
+  const Printed run =
+      Print("ESCP", {FieldSpec{"FIRST", 400, 400}, FieldSpec{"SECOND", 401, 400}}, {"AB", "C"});
+  ASSERT_EQ(run.decoded.pages.size(), 1u);
+  const std::vector<pdl::Cell>& cells = run.decoded.pages[0].cells;
+  ASSERT_EQ(cells.size(), 3u);
+  for (const pdl::Cell& c : cells)
+    if (c.code.back() == 'C') EXPECT_NEAR(c.x, 180, 1);
 }
 
 }  // namespace
