@@ -120,6 +120,11 @@ std::vector<Case> Cases() {
        E + "a" + kPrStart + kPrPage + CR + CR + E + "b" + "\x19" + CR + E + "a" + kPrStart +
            kPrPageBare + FF + "\x19" + CR + kPrReset + CR + E + "b",
        {"/{EJCT}/"}},
+      // Cut sheets without the feeder: each sheet leaves by FF, no feeder select, no ESC 'b'.
+      {"Pr201CutSheetsWithoutFeeder", "PR201", 2, 0, "CutSheetFeeder=0\n", 2, {},
+       kPrStart + kPrPage + CR + FF + kPrPageBare + "\x19" + CR + kPrReset + CR + FF},
+      {"EscpCutSheetsWithoutFeeder", "ESCP", 2, 0, "CutSheetFeeder=0\n", 1, {},
+       kEsStart + kEsPage + kEsEnd + FF + E + "S" + E + E + "SK" + F + "."},
       // FEED with one argument feeds nothing; STKM is accepted and changes nothing.
       {"Pr201FeedOneArgument", "PR201", 2, 0, "", 1, {"/{FEED 4}/"},
        E + "a" + kPrStart + kPrPage + CR + E + "b"},

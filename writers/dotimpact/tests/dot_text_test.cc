@@ -239,3 +239,22 @@ TEST_F(DotText, EscpSecondFieldAtAnEarlierColumnIsPlacedAgain) {
 
 }  // namespace
 }  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// Every copy of a page carries the form's own texts as well as the data.
+TEST_F(DotText, FormTextsOnEveryCopy) {
+  const std::string text_line =
+      "Text 0 1 1 1 1 2400 0 400 800 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"1\" 0 0 0 0\r\n";
+  for (const char* kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    before_ = {"/{COPY 2}/"};
+    const Printed run = Print(kind, {FieldSpec{"TEXT"}}, {"Q"}, "TextPrint=1\n", text_line);
+    ASSERT_EQ(run.decoded.pages.size(), 2u);
+    for (const pdl::Page& page : run.decoded.pages) EXPECT_EQ(Letters(page), "QZ");
+  }
+}
+
+}  // namespace
+}  // namespace dottext
