@@ -347,8 +347,11 @@ void EsPos(int unit, int field, int x, int y, int last) {
   if (move != 0) {
     s.last_abs_l = 999;
     if (s.raised_line) {
+      // The line the double height took is made up once: a barcode or picture below it has
+      // its every band moved by its own distance.
       move -= s.band_height;
       if (move == 0) s.raised_same_line = true;
+      s.raised_line = false;
     }
   }
   if (move > 0) {
