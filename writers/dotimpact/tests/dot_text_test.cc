@@ -258,3 +258,29 @@ TEST_F(DotText, FormTextsOnEveryCopy) {
 
 }  // namespace
 }  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// On one line a double-height text prints after the plain ones (the sort puts the taller
+// last), left of them: each cell still stands at its own field's column.
+TEST_F(DotText, DoubleHeightLeftOfAPlainTextOnItsLine) {
+  FieldSpec tall{"T", 400, 400, 108, 2, 1, 1, 1}, plain{"P", 1200, 400};
+  for (const char* kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    const Printed run = Print(kind, {tall, plain}, {"B", "A"});
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    const int dpi = std::string(kind) == "PR201" ? 160 : 180;
+    const std::vector<pdl::Cell>& cells = run.decoded.pages[0].cells;
+    ASSERT_EQ(cells.size(), 2u);
+    for (const pdl::Cell& c : cells) {
+      SCOPED_TRACE(c.code.back());
+      EXPECT_NEAR(c.x, (c.code.back() == 'B' ? 400 : 1200) * dpi / 400, 1);
+    }
+    // Both stand on the line the form puts them on: their tops at the fields' y.
+    for (const pdl::Cell& c : cells) EXPECT_NEAR(c.y, 400 * dpi / 400, 2) << c.code.back();
+  }
+}
+
+}  // namespace
+}  // namespace dottext
