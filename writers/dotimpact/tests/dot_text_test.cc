@@ -235,6 +235,12 @@ TEST_F(DotText, EscpSecondFieldAtAnEarlierColumnIsPlacedAgain) {
   ASSERT_EQ(cells.size(), 3u);
   for (const pdl::Cell& c : cells)
     if (c.code.back() == 'C') EXPECT_NEAR(c.x, 180, 1);
+  // The same after a rule of the line that starts at the text's column.
+  const Printed ruled = Print("ESCP", {FieldSpec{"ON", 400, 400}}, {"D"}, "LinePrint=1\n",
+                              "Line 0 1 0 400 400 1200 400 0 \"1\" 0 0\r\n");
+  ASSERT_EQ(ruled.decoded.pages.size(), 1u);
+  ASSERT_EQ(ruled.decoded.pages[0].cells.size(), 1u);
+  EXPECT_NEAR(ruled.decoded.pages[0].cells[0].x, 180, 1);
 }
 
 }  // namespace
