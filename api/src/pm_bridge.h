@@ -15,7 +15,8 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n);
 // Page lists of the reprint: a new block (plat::MemAlloc, the caller frees it), or null.
 char* ReadPageSetIni(int n);
 char* ReadPartialPages(int n);
-// Parses a page list ("1,3-5"); pages outside 1..total are refused (empty result).
+// Parses a page list ("1,3-5", abi/page_list.h); pages outside 1..total are refused (empty
+// result).
 bool ParsePageList(const std::string& text, int total, std::vector<int>* pages);
 
 // A print-server process's ZUDERA32.DLL kept for progress notices is released (registered

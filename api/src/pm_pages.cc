@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/page_list.h"
 #include "debug_log.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
@@ -70,34 +71,10 @@ char* ReadPartialPages(int n) {
   return block;
 }
 
+// The preview's reading of a page list: a list prints the same pages from either.
 bool ParsePageList(const std::string& text, int total, std::vector<int>* pages) {
   pages->clear();
-  if (text.empty() || total <= 0) return false;
-  size_t i = 0;
-  auto number = [&](int* out) {
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-    long v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      v = v * 10 + (text[i++] - '0');
-      if (v > total) return false;
-    }
-    *out = static_cast<int>(v);
-    return v >= 1;
-  };
-  while (i <= text.size()) {
-    int a = 0, b = 0;
-    if (!number(&a)) return pages->clear(), false;
-    b = a;
-    if (i < text.size() && text[i] == '-') {
-      ++i;
-      if (!number(&b) || b < a) return pages->clear(), false;
-    }
-    for (int p = a; p <= b && static_cast<int>(pages->size()) < total; ++p) pages->push_back(p);
-    if (i == text.size()) break;
-    if (text[i] != ',') return pages->clear(), false;
-    ++i;
-  }
-  return !pages->empty();
+  return paxabi::ParsePageList(text, total, pages) > 0;
 }
 
 }  // namespace printapi

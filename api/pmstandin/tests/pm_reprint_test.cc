@@ -137,6 +137,9 @@ const SelectionCase kSelections[] = {
     {"StartAndEndArePageNumbersWithoutAList", 5, 2, 4, 0, nullptr, 255, 0, {2, 3, 4}},
     {"PageListFromPageSetIni", 4, 1, 3, 7, "1,3-4", 255, 0, {1, 3, 4}},
     {"PositionsCountInTheList", 5, 2, 3, 7, "1,3-5", 255, 0, {3, 4}},
+    // An item is a decimal number as the preview's page list reads it: blanks before it and
+    // anything after its digits are passed over.
+    {"ListItemsReadAsThePreviewReadsThem", 4, 1, 3, 7, "1, 3x,4", 255, 0, {1, 3, 4}},
     // CopyUnit 1 repeats the whole range; each page prints once per pass.
     {"CopiesByDocument", 2, 1, 2, 0, nullptr, 3, 1, {1, 2, 1, 2, 1, 2}},
     // CopyUnit 2: the back-end repeats each page.

@@ -371,7 +371,7 @@ int FieldImageOut(int field, int item) {
     columns = Layer().picture_width;
   }
   // The bit image leaves the head at its end.
-  p.last_x = p.unit_end_x = x + columns;
+  p.last_x = p.unit_end_x = p.head_column = x + columns;
   return 0;
 }
 

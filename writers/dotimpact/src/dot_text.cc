@@ -270,6 +270,7 @@ void TextEscp(int field, const engine::FieldRecord& f, int half, int full, int g
     }
   }
   p.last_x += t.advance;
+  p.head_column = p.last_x;  // a later field left of the head is placed anew
 }
 
 // PC-PR201 vertical character mode: the character's place in its cell.
@@ -356,7 +357,7 @@ void TextPr201(int field, const engine::FieldRecord& f, int half, int full, int 
       if (extra > 0) Control().Pctl_SetX(t.start_x + t.advance);
     }
   }
-  p.last_x = t.start_x + t.advance;
+  p.last_x = p.head_column = t.start_x + t.advance;
   t.last_magnification.clear();
   if (g.vertical) VerticalCellPr201(0, 0);
 }
@@ -498,7 +499,7 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
     // The band's columns are the items' (no adjustment): its later runs go to their printer
     // columns by this offset, as its first went to x.
     Bands().column_offset = it.x - x;
-    p.unit_end_x = FieldLineLPCtrl(field, item);
+    p.unit_end_x = p.head_column = FieldLineLPCtrl(field, item);
     return;
   }
   std::string out = text;

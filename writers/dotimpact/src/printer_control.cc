@@ -127,13 +127,19 @@ void PrPos(int unit, int field, int x, int y, int last) {
                           move, s.line_out_cnt);
       if (s.use_page_size_pr201 == 1 && last && s.line_out_cnt < s.form_length) {
         Send({CR, FF});
+        engine::EngineLog(8, "<Pctl_POS> \x8E\x9F\x95\xC5\x82\xD6\x82\xCC" "FF\r\n");
       } else {
         int rest = move;
         while (rest > 99) PrFeedStep(99), rest -= 99;
         PrFeedStep(rest);
         s.line_out_cnt += move;
       }
-      if (last) s.line_out_cnt = 0;
+      if (last) {
+        s.line_out_cnt = 0;
+        engine::EngineLog(8, "<Pctl_POS>, (Move_Y > 0) \xC4\xB0\xC0\xD9\x89\xFC\x8Ds\xC4\xDE\xAF"
+                             "\xC4\x90\x94\x8F\x89\x8A\xFA\x89\xBB fLineOutCnt[%d]\r\n",
+                          s.line_out_cnt);
+      }
     }
     Send({ESC, ']'});
   }
@@ -341,8 +347,11 @@ void EsPos(int unit, int field, int x, int y, int last) {
   if (move != 0) {
     s.last_abs_l = 999;
     if (s.raised_line) {
+      // The line the double height took is made up once: a barcode or picture below it has
+      // its every band moved by its own distance.
       move -= s.band_height;
       if (move == 0) s.raised_same_line = true;
+      s.raised_line = false;
     }
   }
   if (move > 0) {
@@ -360,7 +369,8 @@ void EsPos(int unit, int field, int x, int y, int last) {
     if (s.half_size && !s.half_corrected) Send({CR}), s.half_corrected = true, s.last_x = 0;
     if (s.double_height && !s.height_corrected) Send({CR}), s.height_corrected = true, s.last_x = 0;
   }
-  if (s.raised_same_line && it && s.current_y > it->y) Send({CR}), s.last_x = 0;
+  // The head stands on the line the double height reached into: back to its start.
+  if (s.raised_same_line && it && s.current_y < it->y) Send({CR}), s.last_x = 0;
   if (move != 0) {
     s.height_corrected = s.half_corrected = false;
     if (s.double_height) s.height_corrected = true;

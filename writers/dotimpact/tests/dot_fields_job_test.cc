@@ -693,3 +693,36 @@ TEST_F(DotFieldsJob, MetafilePictureDrawnAtItsBox) {
 
 }  // namespace
 }  // namespace dotfieldsjob
+
+namespace dotfieldsjob {
+namespace {
+
+// A barcode below a double-height text stands at its own rows, every band of it: the paper
+// the double height took is made up once, at the first move after the text.
+TEST_F(DotFieldsJob, BarcodeBelowADoubleHeightText) {
+  const std::string form = std::string(kPage) +
+                           "Field 1 T 0 10 2 1 1 1 1200 0 400 400 108 0 0 0 0 0 0 0 0 0 0 0 \"\" "
+                           "\"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n" +
+                           BarcodeLine(2, 11, 6, 800, 200);
+  for (const std::string kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    std::vector<int> end_page;
+    const pdl::Page page = Print(kind, "tall" + kind, form, {{"T", 0, "A"}, {"B2", 0, "12"}},
+                                 &end_page);
+    const int down = kind == "PR201" ? 160 : 180;  // pin rows an inch
+    int top = -1, bottom = -1;
+    for (int y = 700 * down / 400; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.Get(x, y)) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+    // 200/400 inch of bars: 90 pin rows from the field's top.
+    EXPECT_NEAR(top, 800 * down / 400, 2);
+    EXPECT_NEAR(bottom - top + 1, 90, 3);
+  }
+}
+
+}  // namespace
+}  // namespace dotfieldsjob

@@ -120,6 +120,18 @@ std::vector<Case> Cases() {
        E + "a" + kPrStart + kPrPage + CR + CR + E + "b" + "\x19" + CR + E + "a" + kPrStart +
            kPrPageBare + FF + "\x19" + CR + kPrReset + CR + E + "b",
        {"/{EJCT}/"}},
+      // Cut sheets without the feeder: each sheet leaves by FF, no feeder select, no ESC 'b'.
+      {"Pr201CutSheetsWithoutFeeder", "PR201", 2, 0, "CutSheetFeeder=0\n", 2, {},
+       kPrStart + kPrPage + CR + FF + kPrPageBare + "\x19" + CR + kPrReset + CR + FF},
+      {"EscpCutSheetsWithoutFeeder", "ESCP", 2, 0, "CutSheetFeeder=0\n", 1, {},
+       kEsStart + kEsPage + kEsEnd + FF + E + "S" + E + E + "SK" + F + "."},
+      // FEED with one argument feeds nothing; STKM is accepted and changes nothing.
+      {"Pr201FeedOneArgument", "PR201", 2, 0, "", 1, {"/{FEED 4}/"},
+       E + "a" + kPrStart + kPrPage + CR + E + "b"},
+      {"EscpFeedOneArgument", "ESCP", 2, 0, "", 1, {"/{FEED 4}/"},
+       kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
+      {"EscpStackModeVerb", "ESCP", 2, 0, "", 1, {"/{STKM 1}/"},
+       kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
       {"EscpEject", "ESCP", 2, 0, "", 2, {},
        kEsStart + kEsPage + kEsEnd + kEsSheetEnd + CR + E + "\x19R" + E + "S" + E + E + "SK" +
            F + "." + kEsStart + kEsPage + kEsEnd + kEsSheetEnd,
@@ -164,6 +176,23 @@ TEST_F(DotPrinterJob, JobBytes) {
         std::string(c.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
     EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   }
+}
+
+// The end-of-page move of a continuous form whose length the printer holds logs its form feed
+// and the reset of the units fed since the form top.
+TEST_F(DotPrinterJob, Pr201FormFeedToNextFormIsLogged) {
+  const Case c{"", "PR201", 7, 66, "UsePageSizePR201=1\nCutSheetFeeder=0\n", 1, {"/{DBGM 8}/"}, ""};
+  const std::string log = home.Path("pos.log");
+  printjob::JobSpec spec = Spec(home, c, home.Path("pos.prn"));
+  spec.moreIni += "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n";
+  const printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_EQ(r.quit, 0);
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("<Pctl_POS> \x8E\x9F\x95\xC5\x82\xD6\x82\xCC" "FF"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<Pctl_POS>, (Move_Y > 0) \xC4\xB0\xC0\xD9\x89\xFC\x8Ds\xC4\xDE\xAF"
+                      "\xC4\x90\x94\x8F\x89\x8A\xFA\x89\xBB fLineOutCnt[0]"),
+            std::string::npos);
 }
 
 // Outside job spool mode each page is a document of its own at the printer's port; the job

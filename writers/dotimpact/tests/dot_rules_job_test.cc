@@ -200,3 +200,30 @@ TEST_F(DotRulesJob, UnderlinedField) {
 
 }  // namespace
 }  // namespace dotrulesjob
+
+namespace dotrulesjob {
+namespace {
+
+// PrintDir 0 prints a rule's band in one direction: ESC U 1 (ESC/P) or ESC '>' (PC-PR201)
+// before it; the default prints both ways and sends neither.
+TEST_F(DotRulesJob, PrintDirZeroPrintsRulesOneWay) {
+  home.WriteFile("ONE.FRM",
+                 "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                 "Line 0 1 0 400 800 2400 800 0 \"1\" 0 0\r\n"
+                 "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                 "\"1\" -1 0 0 0 0 0 0\r\n");
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    const std::string one_way = kind == "ESCP" ? std::string("\x1bU\x01", 3) : "\x1b>";
+    for (int dir : {0, 1}) {
+      SCOPED_TRACE(kind + " PrintDir=" + std::to_string(dir));
+      const pdl::Decoded d =
+          PrintForm(kind.c_str(), "ONE.FRM", "PrintDir=" + std::to_string(dir) + "\n");
+      EXPECT_TRUE(d.ok()) << d.error;
+      const std::string bytes = paxtest::ReadAll(home.Path("rules.prn"));
+      EXPECT_EQ(bytes.find(one_way) != std::string::npos, dir == 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dotrulesjob

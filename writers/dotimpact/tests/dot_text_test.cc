@@ -4,6 +4,7 @@
 // its JIS code the data's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,140 @@ TEST_F(DotText, MaskedOffFirstPartStaysOffByEveryRoad) {
       EXPECT_EQ(masked, 0);
       EXPECT_NEAR(shown, 800 * dpi / 400, 6);
     }
+  }
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// A text one print line below a double-height one stands on the line the double height
+// reached into: no paper moves, and the head goes back to the line's start (CR) before the
+// position, as on every move from then on that lies above the unit's top.
+TEST_F(DotText, EscpLineBelowDoubleHeightReturnsTheHead) {
+  FieldSpec tall{"T", 400, 400, 108, 2, 1, 1, 1}, below{"B", 400, 454};
+  const Printed run = Print("ESCP", {tall, below}, {"A", "B"});
+  const size_t b = run.bytes.find("\x23\x42");
+  ASSERT_NE(b, std::string::npos);
+  const size_t a = run.bytes.rfind("\x23\x41", b);
+  ASSERT_NE(a, std::string::npos);
+  const std::string between = run.bytes.substr(a + 2, b - a - 2);
+  EXPECT_EQ(between.find("\r\n"), std::string::npos) << ::testing::PrintToString(between);
+  EXPECT_NE(between.find("\r" + E + "$"), std::string::npos) << ::testing::PrintToString(between);
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// The letters of a page's cells, the rows top first (a full-width letter or '/' by its JIS
+// code, a single-byte one by its byte).
+std::string Letters(const pdl::Page& page) {
+  std::vector<pdl::Cell> cells = page.cells;
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const pdl::Cell& a, const pdl::Cell& b) { return a.y < b.y; });
+  std::string s;
+  for (const pdl::Cell& c : cells) {
+    const std::string& k = c.code;
+    s += k == "\x21\x3f" ? '/' : k.back();
+  }
+  return s;
+}
+
+// The reserved field DEVICENAME prints the printer's name whatever its data; a data field whose
+// name begins with '*' is logged on the first page as reserved for the form's own objects, and
+// prints as any field.
+TEST_F(DotText, DeviceNameAndStarredFieldName) {
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const std::string log = home.Path(kind + ".log");
+    before_ = {"/{DBGM 1}/"};
+    const Printed run =
+        Print(kind.c_str(), {FieldSpec{"DEVICENAME", 400, 400}, FieldSpec{"*STAR", 400, 800}},
+              {"X", "Q"}, "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    EXPECT_EQ(Letters(run.decoded.pages[0]),
+              (kind == "PR201" ? "PR201" : "ESC/P") + std::string("Q"));
+    const std::string text = paxtest::ReadAll(log);
+    const std::string reserved =
+        "\x81I\x81I\x81I\x81I\x83t\x83"
+        "C\x81[\x83\x8B\x83h\x96\xBC\x82\xCC\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81m\x81\x96"
+        "\x81n\x82\xC5\x82\xA0\x82\xE9 *STAR";
+    EXPECT_NE(text.find(reserved), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// A field that starts where an earlier field of the same line started stands at its own place:
+// the head has moved on past the earlier text, so the position is sent again though its
+// 1/60-inch column is the one sent last.
+TEST_F(DotText, EscpSecondFieldAtAnEarlierColumnIsPlacedAgain) {
+  const Printed run =
+      Print("ESCP", {FieldSpec{"FIRST", 400, 400}, FieldSpec{"SECOND", 401, 400}}, {"AB", "C"});
+  ASSERT_EQ(run.decoded.pages.size(), 1u);
+  const std::vector<pdl::Cell>& cells = run.decoded.pages[0].cells;
+  ASSERT_EQ(cells.size(), 3u);
+  for (const pdl::Cell& c : cells)
+    if (c.code.back() == 'C') EXPECT_NEAR(c.x, 180, 1);
+  // The same after a rule of the line that starts at the text's column.
+  const Printed ruled = Print("ESCP", {FieldSpec{"ON", 400, 400}}, {"D"}, "LinePrint=1\n",
+                              "Line 0 1 0 400 400 1200 400 0 \"1\" 0 0\r\n");
+  ASSERT_EQ(ruled.decoded.pages.size(), 1u);
+  ASSERT_EQ(ruled.decoded.pages[0].cells.size(), 1u);
+  EXPECT_NEAR(ruled.decoded.pages[0].cells[0].x, 180, 1);
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// Every copy of a page carries the form's own texts as well as the data.
+TEST_F(DotText, FormTextsOnEveryCopy) {
+  const std::string text_line =
+      "Text 0 1 1 1 1 2400 0 400 800 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"1\" 0 0 0 0\r\n";
+  for (const char* kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    before_ = {"/{COPY 2}/"};
+    const Printed run = Print(kind, {FieldSpec{"TEXT"}}, {"Q"}, "TextPrint=1\n", text_line);
+    ASSERT_EQ(run.decoded.pages.size(), 2u);
+    for (const pdl::Page& page : run.decoded.pages) EXPECT_EQ(Letters(page), "QZ");
+  }
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// On one line a double-height text prints after the plain ones (the sort puts the taller
+// last), left of them: each cell still stands at its own field's column.
+TEST_F(DotText, DoubleHeightLeftOfAPlainTextOnItsLine) {
+  FieldSpec tall{"T", 400, 400, 108, 2, 1, 1, 1}, plain{"P", 1200, 400};
+  for (const char* kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    const Printed run = Print(kind, {tall, plain}, {"B", "A"});
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    const int dpi = std::string(kind) == "PR201" ? 160 : 180;
+    const std::vector<pdl::Cell>& cells = run.decoded.pages[0].cells;
+    ASSERT_EQ(cells.size(), 2u);
+    for (const pdl::Cell& c : cells) {
+      SCOPED_TRACE(c.code.back());
+      EXPECT_NEAR(c.x, (c.code.back() == 'B' ? 400 : 1200) * dpi / 400, 1);
+    }
+    // Both stand on the line the form puts them on: their tops at the fields' y.
+    for (const pdl::Cell& c : cells) EXPECT_NEAR(c.y, 400 * dpi / 400, 2) << c.code.back();
   }
 }
 

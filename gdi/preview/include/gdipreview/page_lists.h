@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "abi/page_list.h"
+
 namespace preview {
 
-// "1,3,6,4-8": the page numbers in the order written, duplicates kept, each 1..max_page.
-// The count, or 0 for an invalid text (an empty text or item, a number out of range, a
-// range that runs backwards or has anything but digits around its "-"). out may be null.
-int ParsePageList(const std::string& text, int max_page, std::vector<int>* out);
+// The typed page list, read as the print API's reprint reads its lists.
+using paxabi::ParsePageList;
 
 // Room of one item and of the caller's item table.
 constexpr size_t kCommandItemRoom = 255;
