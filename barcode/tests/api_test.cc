@@ -109,6 +109,20 @@ TEST_F(BarlibApi, Ex2KeepsTheCallersWidthTable) {
   // *AB*: 4 characters of 6 narrow and 3 wide (3 bars + 3 spaces narrow ...), 3 gaps.
   EXPECT_EQ(info.nOutWidth, info.nDefWidth);
   EXPECT_GT(info.nOutWidth, 0);
+  // A table of zero widths (a form without element widths) draws a pattern of no width:
+  // a success with output width 0 and a blank bitmap, not a memory failure, so the caller
+  // places its blank row.
+  for (int vertical : {0, 1}) {
+    BarCodeInfo zero{};
+    void* bitmap = nullptr;
+    ASSERT_EQ(GetBarCodeEx2(1, "AB", nullptr, 1, 50, &zero, 0, 0, 0, nullptr, &bitmap, vertical),
+              0)
+        << vertical;
+    EXPECT_EQ(vertical ? zero.nOutHeight : zero.nOutWidth, 0) << vertical;
+    EXPECT_EQ(vertical ? zero.nOutWidth : zero.nOutHeight, 50) << vertical;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(plat::DeleteBitmap(bitmap));
+  }
 }
 
 TEST_F(BarlibApi, OneRowWritesTheInvertedRow) {
@@ -327,7 +341,9 @@ TEST_F(BarlibApi, TextSizeFollowsThePatternWidth) {
     ASSERT_GT(texts, 0) << c.data;
     EXPECT_EQ(t[0].nCharHeight, c.char_height) << c.data << " " << c.height;
     EXPECT_EQ(t[0].y, c.height - c.char_height) << c.data;
-    if (c.first_x >= 0) EXPECT_EQ(t[0].x, c.first_x) << c.data;
+    if (c.first_x >= 0) {
+      EXPECT_EQ(t[0].x, c.first_x) << c.data;
+    }
     EXPECT_EQ(b[0].bottom, c.height - c.char_height) << c.data;  // bars end at the text band
     plat::MemFree(t);
     plat::MemFree(b);
