@@ -146,11 +146,11 @@ int Generate(Variant variant, int nType, const char* lpData, void* lpBits, int n
   PlanDrawing(request, &plan);
   const int width = plan.turned_width(), height = plan.turned_height();
   const size_t stride = (static_cast<size_t>(width) + 15) / 16 * 2;
-  if (width <= 0 || height <= 0 || stride * height > kMaxBitmapBytes) return kBarNoMemory;
+  if (width < 0 || height < 0 || stride * height > kMaxBitmapBytes) return kBarNoMemory;
 
   if (bOneRow) {
     std::vector<uint8_t> row(stride, 0xFF);
-    Paint(plan, {row.data(), width, 1, static_cast<int>(stride)});
+    if (width > 0) Paint(plan, {row.data(), width, 1, static_cast<int>(stride)});
     // A type-9 call owns its block (moved by the resize, released on return): no row
     // goes there.
     if (type != 9) {
@@ -162,7 +162,10 @@ int Generate(Variant variant, int nType, const char* lpData, void* lpBits, int n
     return kBarOk;
   }
 
-  plat::BitmapHandle handle = plat::CreateBitmap(width, height, 1);
+  // A pattern of no width (an element table of zeros) is drawn, as the platform's graphics
+  // would make it, into a blank one-dot bitmap; its size stays 0 for the caller to see.
+  plat::BitmapHandle handle =
+      plat::CreateBitmap(width > 0 ? width : 1, height > 0 ? height : 1, 1);
   plat::Bitmap* bitmap = handle ? plat::BitmapFromHandle(handle) : nullptr;
   if (!bitmap) {
     if (handle) plat::DeleteBitmap(handle);
@@ -170,7 +173,7 @@ int Generate(Variant variant, int nType, const char* lpData, void* lpBits, int n
   }
   // The bars are painted in vector mode too: a process that turned vector mode on for one
   // back-end still gets real bitmaps for another; the vector caller deletes the bitmap.
-  Paint(plan, {bitmap->bits.data(), width, height, bitmap->stride});
+  if (width > 0 && height > 0) Paint(plan, {bitmap->bits.data(), width, height, bitmap->stride});
   State& state = GetState();
   if (state.vector_mode) Record(plan, &state.bars, &state.texts);
   info->nOutWidth = width;

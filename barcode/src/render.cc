@@ -151,9 +151,9 @@ void PlanDrawing(const DrawRequest& r, Plan* plan) {
         break;
     }
     if (h < 0) h = 0;
-    // Sized from the pattern alone, a short text on a wide pattern can come out taller than
-    // the barcode and leave no bars at all; the bars keep at least half the height.
-    if (p.type != 9 && h > r.height / 2) h = r.height / 2;
+    // Sized from the pattern alone, a short text on a wide pattern can come out as tall as
+    // the barcode and leave no bars at all; such a text is held at half the height.
+    if (p.type != 9 && h >= r.height) h = r.height / 2;
     v = static_cast<int>(vh * h);
   }
   plan->char_h = h;

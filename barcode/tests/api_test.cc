@@ -109,6 +109,20 @@ TEST_F(BarlibApi, Ex2KeepsTheCallersWidthTable) {
   // *AB*: 4 characters of 6 narrow and 3 wide (3 bars + 3 spaces narrow ...), 3 gaps.
   EXPECT_EQ(info.nOutWidth, info.nDefWidth);
   EXPECT_GT(info.nOutWidth, 0);
+  // A table of zero widths (a form without element widths) draws a pattern of no width:
+  // a success with output width 0 and a blank bitmap, not a memory failure, so the caller
+  // places its blank row.
+  for (int vertical : {0, 1}) {
+    BarCodeInfo zero{};
+    void* bitmap = nullptr;
+    ASSERT_EQ(GetBarCodeEx2(1, "AB", nullptr, 1, 50, &zero, 0, 0, 0, nullptr, &bitmap, vertical),
+              0)
+        << vertical;
+    EXPECT_EQ(vertical ? zero.nOutHeight : zero.nOutWidth, 0) << vertical;
+    EXPECT_EQ(vertical ? zero.nOutWidth : zero.nOutHeight, 50) << vertical;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(plat::DeleteBitmap(bitmap));
+  }
 }
 
 TEST_F(BarlibApi, OneRowWritesTheInvertedRow) {
@@ -297,6 +311,42 @@ TEST_F(BarlibApi, TextSettingsShortenThePrintedText) {
     ASSERT_EQ(r.status, 0) << c.ini << c.data;
     GetPdfBarInfo(&bars, &texts, nullptr, nullptr);
     EXPECT_EQ(texts, c.pieces) << c.ini << c.data;
+  }
+}
+
+// The text of the two-width types and Code 128 is sized from the pattern width alone, and
+// keeps that size while bars are left above it; only a text that would cover the whole
+// height is held at half of it.
+TEST_F(BarlibApi, TextSizeFollowsThePatternWidth) {
+  struct Case {
+    int type;
+    const char* data;
+    int width, height;
+    int char_height, first_x;
+  } cases[] = {
+      {1, "AB", 300, 100, 300 / 4 - 1, 0},   // pitch 75, the cell fills it
+      {1, "AB", 300, 140, 300 / 4 - 1, 0},
+      {6, "1234A", 300, 100, 237 / (5 + 3), (237 - 5 * 47) / 2 + (47 - 29) / 2},
+      {1, "1", 600, 60, 30, -1},             // 3 * 200 dots wide: held at half the height
+  };
+  BarCodeUseForPDF(1);
+  for (const Case& c : cases) {
+    int bars = 0, texts = 0;
+    GetPdfBarInfo(&bars, &texts, nullptr, nullptr);
+    auto r = Render(c.type, c.data, c.width, c.height, 20);
+    ASSERT_EQ(r.status, 0) << c.data;
+    BarTextPiece* t = nullptr;
+    BarRect* b = nullptr;
+    GetPdfBarInfo(&bars, &texts, &t, &b);
+    ASSERT_GT(texts, 0) << c.data;
+    EXPECT_EQ(t[0].nCharHeight, c.char_height) << c.data << " " << c.height;
+    EXPECT_EQ(t[0].y, c.height - c.char_height) << c.data;
+    if (c.first_x >= 0) {
+      EXPECT_EQ(t[0].x, c.first_x) << c.data;
+    }
+    EXPECT_EQ(b[0].bottom, c.height - c.char_height) << c.data;  // bars end at the text band
+    plat::MemFree(t);
+    plat::MemFree(b);
   }
 }
 
