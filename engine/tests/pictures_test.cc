@@ -425,10 +425,12 @@ TEST(TempFileName, NamesAndBoundedRetries) {
   std::string sa = a, sb = b;
   EXPECT_EQ(sa.rfind(home.dir() + "/#EMX", 0), 0u);
   EXPECT_EQ(sa.substr(sa.size() - 4), ".BMP");
-  // Made within the same millisecond or not, the second name is a later number.
+  // Made within the same millisecond or not, the second is another file. Not always a larger
+  // number: seconds count in hundreds and milliseconds run to 999, so a name made just after
+  // a second turns can be a smaller one.
   unsigned na = std::stoul(sa.substr(home.dir().size() + 5), nullptr, 16);
   unsigned nb = std::stoul(sb.substr(home.dir().size() + 5), nullptr, 16);
-  EXPECT_GT(nb, na);
+  EXPECT_NE(nb, na);
   struct stat st;
   ASSERT_EQ(stat(a, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
