@@ -334,6 +334,10 @@ int SetDataToField(int field, int item, const char* value, int read, std::string
   return 0;
 }
 
+bool FieldSwitchedOff(const FieldRecord& f) {
+  return f.CopiedAway || f.Printable == 0 || (f.Flg & 1);
+}
+
 void FieldsOut() {
   EngineTables& t = Tables();
   EngineState& st = State();
@@ -351,8 +355,7 @@ void FieldsOut() {
   };
   for (int i = 0; i < t.field.count; ++i) {
     FieldRecord& f = t.field.rec[i];
-    if (f.DataStyle == 2 || f.DataStyle == 3 || f.CopiedAway || f.Printable == 0 || (f.Flg & 1))
-      continue;
+    if (f.DataStyle == 2 || f.DataStyle == 3 || FieldSwitchedOff(f)) continue;
     int repeats = std::max(0, f.RpCnt);
     int prints = -1;  // the record's own part mask, read at its first plain occurrence
     for (int k = 0; k <= repeats; ++k) {

@@ -215,7 +215,8 @@ void DrawUnderLine() {
   const bool colour = Build().field.colour_attributes;
   EachOccurrenceWithEntry(kAttrUnderLine, [&](int i, int k, const std::string& entry) {
     const FieldRecord& f = t.field.rec[i];
-    if (!PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
+    // No underline without the field's text.
+    if (FieldSwitchedOff(f) || !PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
     int type = -1, width = -1, kind = -1, palette = 0;
     if (colour)
       ParseColourSpec(entry.c_str(), &type, &width, &kind, &palette, 0);

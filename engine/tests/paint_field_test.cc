@@ -175,6 +175,15 @@ TEST_F(PaintTest, NothingPaintedWithoutACellOffItsPagePartOrOfAnotherKind) {
   engine::PaintField();
   EXPECT_TRUE(PaintLog().empty());
   F(0).Tsuzuri[0] = '1';
+  // A field that never prints, is switched off or was copied away has no paint under it.
+  F(0).Flg = 1;
+  engine::PaintField();
+  F(0).Flg = 0, F(0).Printable = 0;
+  engine::PaintField();
+  F(0).Printable = 1, F(0).CopiedAway = 1;
+  engine::PaintField();
+  EXPECT_TRUE(PaintLog().empty());
+  F(0).CopiedAway = 0;
   engine::PaintField();
   EXPECT_EQ(PaintLog().size(), 1u);
 }

@@ -127,6 +127,28 @@ TEST_F(UnderLineTest, RepeatedOccurrenceIsOffsetAndTheLastEntryWins) {
   EXPECT_EQ(Drawn()[0], (std::vector<Seg>{{500, 1162, 790, 1162, 0, 4}}));
 }
 
+// A field that prints no text draws no underline: never printed, switched off, copied away.
+TEST_F(UnderLineTest, FieldThatDoesNotPrintDrawsNone) {
+  struct Row {
+    const char* name;
+    void (*off)(engine::FieldRecord&);
+  } rows[] = {
+      {"never printed", [](engine::FieldRecord& f) { f.Flg = 1; }},
+      {"switched off", [](engine::FieldRecord& f) { f.Printable = 0; }},
+      {"copied away", [](engine::FieldRecord& f) { f.CopiedAway = 1; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OneField();
+    row.off(F(0));
+    ASSERT_EQ(Run("/{ATTR F0,UnderLine=(0,2,1)}/"), 0);
+    engine::DrawUnderLine();
+    EXPECT_TRUE(Drawn().empty());
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(UnderLineTest, LineTableOfOneRecordIsGrownAndPutBack) {
   OneField();
   engine::Table<engine::LineRecord>& lt = engine::Tables().line;

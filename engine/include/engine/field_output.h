@@ -47,6 +47,10 @@ enum AttrItem : int {
 void FieldsOut();
 void MFieldsOut();
 
+// True for a Field record whose occurrences never print, whatever its part mask: never
+// printed by its flags, switched off, or copied away into a sub-form copy.
+bool FieldSwitchedOff(const FieldRecord& f);
+
 // read 0: writes value into Field record `field`; read 1: the item's current value as text
 // into *out. Items above Tsuzuri do nothing. Returns 0, or -1 for a field outside the table.
 int SetDataToField(int field, int item, const char* value, int read, std::string* out);

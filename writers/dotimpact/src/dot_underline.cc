@@ -231,7 +231,9 @@ int DrawUnderLine() {
     g_underline_area = plat::GetProfileInt("QZREPORT.INI", "Attribute", "UnderLineArea", 0);
   engine::EachOccurrenceWithEntry(engine::kAttrUnderLine, [&](int i, int k, const std::string& entry) {
     const engine::FieldRecord& f = t.field.rec[i];
-    if (!engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
+    // A field that does not print (off this page part, switched off, never printed or
+    // copied away) draws no underline either.
+    if (!RecordPrints(f)) return true;
     int type = -1, width = -1, unit = -1;
     engine::ParseUnderLineSpec(entry.c_str(), &type, &width, &unit, 0);
     if (width < 1 || width > 16 || type < 0 || type > 5) return true;

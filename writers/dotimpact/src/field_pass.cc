@@ -312,7 +312,7 @@ void D_FieldSub(int field, int slot, int repeat, int item) {
 }
 
 bool RecordPrints(const FieldRecord& r) {
-  if (r.CopiedAway || !r.Printable || (r.Flg & 1)) return false;
+  if (engine::FieldSwitchedOff(r)) return false;
   return engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri);
 }
 

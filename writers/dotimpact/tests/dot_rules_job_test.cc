@@ -32,6 +32,25 @@ class DotRulesJob : public paxtest::HomeTest {
     const std::string bytes = paxtest::ReadAll(spec.output);
     return std::string(kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
   }
+  // `pages` pages of `form` with field A holding "AB" underlined (unit 1, width 2), decoded.
+  pdl::Decoded PrintUnderlined(const char* kind, const std::string& form, int pages) {
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = kind;
+    spec.output = home.Path("ul.prn");
+    spec.moreIni = "[DotPrinter]\nLinePrint=1\n";
+    for (int n = 0; n < pages; ++n) {
+      printjob::Page page;
+      page.form = n == 0 ? home.Path(form) : "";
+      page.before = {"/{ATTR A,UnderLine=(0,2,1)}/"};
+      page.values = {{"A", 0, "AB"}};
+      spec.pages.push_back(page);
+    }
+    const printjob::JobResult res = printjob::RunJob(spec);
+    for (int v : res.endPage) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    return std::string(kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+  }
 };
 
 TEST_F(DotRulesJob, SolidAndDashedLines) {
@@ -167,22 +186,7 @@ TEST_F(DotRulesJob, UnderlinedField) {
                  "\"1\" -1 0 0 0 0 0 0\r\n");
   {
     const int pages = 1;
-    printjob::JobSpec spec;
-    spec.home = home.Path("job");
-    spec.kind = "ESCP";
-    spec.output = home.Path("ul.prn");
-    spec.moreIni = "[DotPrinter]\nLinePrint=1\n";
-    for (int n = 0; n < pages; ++n) {
-      printjob::Page page;
-      page.form = n == 0 ? home.Path("UL.FRM") : "";
-      page.before = {"/{ATTR A,UnderLine=(0,2,1)}/"};
-      page.values = {{"A", 0, "AB"}};
-      spec.pages.push_back(page);
-    }
-    const printjob::JobResult res = printjob::RunJob(spec);
-    for (int v : res.endPage) EXPECT_EQ(v, 0);
-    const std::string bytes = paxtest::ReadAll(spec.output);
-    const pdl::Decoded d = pdl::DecodeEscp(bytes);
+    const pdl::Decoded d = PrintUnderlined("ESCP", "UL.FRM", pages);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     ASSERT_EQ(d.pages.size(), static_cast<size_t>(pages));
     for (const pdl::Page& p : d.pages) {
@@ -195,6 +199,45 @@ TEST_F(DotRulesJob, UnderlinedField) {
       }
       EXPECT_NEAR(ink, to - from + 1, 2) << "row " << row;
     }
+  }
+}
+
+// A field that does not print leaves no underline either: one kept off the sheet by its mask
+// or one whose flags say it never prints, beside the same field printed.
+TEST_F(DotRulesJob, UnderlineOnlyWithItsField) {
+  struct Row {
+    const char* kind;
+    const char* mask;
+    int flg;
+    bool ink;
+  } rows[] = {
+      {"ESCP", "1", 0, true},   {"ESCP", "1", 1, false},  {"ESCP", "0", 0, false},
+      {"PR201", "1", 0, true},  {"PR201", "1", 1, false}, {"PR201", "0", 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " mask " + row.mask + " Flg " + std::to_string(row.flg));
+    std::string field = "Field 1 A 0 10 1 1 1 1 900 0 100 1000 100";
+    for (int t = 14; t <= 24; ++t) field += " 0";
+    field += " \"\" \"\" \"\" \"" + std::string(row.mask) + "\" -1";
+    for (int t = 30; t <= 65; ++t) field += " 0";
+    field += " " + std::to_string(row.flg) + "\r\n";
+    home.WriteFile("ULF.FRM", "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + field);
+    const pdl::Decoded d = PrintUnderlined(row.kind, "ULF.FRM", 1);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    // A sheet with nothing on it may not be decoded as a page at all.
+    ASSERT_LE(d.pages.size(), 1u);
+    int ink = 0;
+    size_t cells = 0;
+    for (const pdl::Page& p : d.pages) {
+      cells += p.cells.size();
+      for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) ink += p.Get(x, y);
+    }
+    EXPECT_EQ(cells, row.ink ? 2u : 0u);
+    if (row.ink)
+      EXPECT_GT(ink, 250);
+    else
+      EXPECT_EQ(ink, 0);
   }
 }
 
