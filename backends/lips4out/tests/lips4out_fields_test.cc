@@ -148,6 +148,28 @@ TEST_F(Lips4Fields, UserDefinedCharacterTakesTheFieldsBold) {
   EXPECT_GT(ink[1], ink[0] * 11 / 10) << ink[0];
 }
 
+// An IBM-extension character prints as a glyph image only with [LIPS4] UseIbmExt, else as
+// its two bytes, read by the printer from its own fonts.
+TEST_F(Lips4Fields, IbmExtensionCharactersFollowUseIbmExt) {
+  std::string form = home.Path("IBM.FRM");
+  home.WriteFile("IBM.FRM", "Page 2 0 0 1 0 0 1 1 \"ibm\"\r\n" + FieldLine(1, "F", 1400, 400, 500));
+  for (int use : {0, 1}) {
+    SCOPED_TRACE(use);
+    int h =
+        Open("ibm" + std::to_string(use), "[LIPS4]\r\nUseIbmExt=" + std::to_string(use) + "\r\n");
+    ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "F", "\xFA\x40"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    Close(h);
+    const std::string bytes = paxtest::ReadAll(spool_);
+    EXPECT_EQ(bytes.find("\xFA\x40") == std::string::npos, use == 1);
+    EXPECT_EQ(bytes.find(".r") != std::string::npos, use == 1);
+    pdl::Decoded d = pdl::DecodeLips4(bytes);
+    ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+  }
+}
+
 TEST_F(Lips4Fields, ColourItemsOnAColourForm) {
   // Token 25 of the Page line switches colour on; CField gives CELL palette 7.
   std::string page = "Page 2 0 0 1 0 0 1 1";
