@@ -383,6 +383,40 @@ TEST_F(CapplApi, BadInput) {
   EXPECT_EQ(m.setForm[0], -30);
 }
 
+// A reduced continuous-paper page (paper 7, reduce kind 1) names its measures in millimetres,
+// the width first in portrait and the length first in landscape; one the form leaves 0 is
+// the fanfold paper's 381 mm or 11 inches, never a page of 0.
+TEST_F(CapplApi, ReducedFreeSizeMeasures) {
+  const struct {
+    const char* page;
+    const char* measures;
+  } cases[] = {
+      {"Page 7 0 1 1 0 0 1 1 \"t\" \"\" 0 0 66 \"\" 0 0 0 0 2100", "210,279."},
+      {"Page 7 0 1 1 0 0 1 1 \"t\"", "381,279."},
+      {"Page 7 1 1 1 0 0 1 1 \"t\" \"\" 0 0 0 \"\" 0 0 0 0 2100", "279,210."},
+      {"Page 7 0 1 1 0 0 1 1 \"t\" \"\" 0 0 33", "381,140."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    home.WriteIni("FREE.FRM", std::string(c.page) +
+                                  "\r\nField 1 a 0 20 1 1 1 1 3000 0 200 300 105 0 0 0 0 0 0 0 0 "
+                                  "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n");
+    printjob::Page page;
+    page.form = home.Path("FREE.FRM");
+    page.values.push_back({"a", 0, "AB", false});
+    const std::string prn = home.Path("free.prn");
+    ASSERT_TRUE(Run({page}, home.Path(""), "CAPPL", true, "", prn).ok());
+    const std::string stream = paxtest::ReadAll(prn);
+    const pdl::Decoded d = pdl::DecodeCappl(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const std::string data = std::string("=1") + '\0' + c.measures;
+    const std::string param = std::string("\x1b[1") + '\0' + static_cast<char>(data.size()) + data;
+    EXPECT_NE(stream.find(param), std::string::npos);
+    std::remove(prn.c_str());
+  }
+}
+
 // Outside job spool mode the documents of a test page, an eject and a banner after the job
 // each switch in and back on their own too, so every one decodes alone; the job end's last
 // document is the switch back.

@@ -45,13 +45,14 @@ std::string PaintForm(const std::string& page_line) {
 class Lips4Fields : public paxtest::HomeTest {
  protected:
   // Opens a job into a spool file in a folder of its own.
-  int Open(const std::string& name) {
+  int Open(const std::string& name, const std::string& more_ini = "") {
     job_ = home.Path(name);
     mkdir(job_.c_str(), 0700);
     spool_ = job_ + "/JOB.PRN";
     FILE* f = fopen((job_ + "/QZREPORT.INI").c_str(), "wb");
     std::string ini =
-        "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=1\r\n";
+        "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=1\r\n" +
+        more_ini;
     fwrite(ini.data(), 1, ini.size(), f);
     fclose(f);
     setenv("PAXMERE_HOME", job_.c_str(), 1);
@@ -116,6 +117,57 @@ TEST_F(Lips4Fields, PaintedCellAndClosedUpText) {
   EXPECT_EQ(text, "ABCDEFGHIJ");
   EXPECT_NEAR(first_left, X(400), 1);
   EXPECT_NEAR(last_right, X(605), 4);  // each advance rounded to dots
+}
+
+// A user-defined character prints as a glyph image in its field's weight: the same kanji in
+// a bold field is drawn with more ink than in a plain one.
+TEST_F(Lips4Fields, UserDefinedCharacterTakesTheFieldsBold) {
+  std::string form = home.Path("GAIJI.FRM");
+  home.WriteFile("GAIJI.FRM", "Page 2 0 0 1 0 0 1 1 \"gaiji\"\r\n" +
+                                  FieldLine(1, "PLAIN", 1400, 400, 500) +
+                                  FieldLine(2, "BOLD", 1400, 400, 1500));
+  home.WriteFile("GAIJI.MAP", "1\nENTRY 99 889F 889F F040 IPAMincho\n");
+  int h = Open("gaiji", "[GaijiFontName]\r\nFontExchange=" + home.Path("GAIJI.MAP") + "\r\n");
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "PLAIN", "\xF0\x40"), 0);
+  ASSERT_EQ(KysOut(h, "BOLD", "\xF0\x40"), 0);
+  ASSERT_EQ(KyAttribute(h, "BOLD", "Bold=1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  Close(h);
+  const std::string bytes = paxtest::ReadAll(spool_);
+  EXPECT_EQ(bytes.find("\xF0\x40"), std::string::npos) << "sent as a code";
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  // Vector dots: 1/400 inch x 3/4, 63 lower; each glyph's neighbourhood holds only it.
+  auto X = [](int v) { return v * 3 / 4; };
+  auto Y = [](int v) { return v * 3 / 4 + 63; };
+  const long ink[2] = {Black(d.pages[0], X(300), Y(300), X(800), Y(800)),
+                       Black(d.pages[0], X(300), Y(1300), X(800), Y(1800))};
+  EXPECT_GT(ink[0], 50);
+  EXPECT_GT(ink[1], ink[0] * 11 / 10) << ink[0];
+}
+
+// An IBM-extension character prints as a glyph image only with [LIPS4] UseIbmExt, else as
+// its two bytes, read by the printer from its own fonts.
+TEST_F(Lips4Fields, IbmExtensionCharactersFollowUseIbmExt) {
+  std::string form = home.Path("IBM.FRM");
+  home.WriteFile("IBM.FRM", "Page 2 0 0 1 0 0 1 1 \"ibm\"\r\n" + FieldLine(1, "F", 1400, 400, 500));
+  for (int use : {0, 1}) {
+    SCOPED_TRACE(use);
+    int h =
+        Open("ibm" + std::to_string(use), "[LIPS4]\r\nUseIbmExt=" + std::to_string(use) + "\r\n");
+    ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "F", "\xFA\x40"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    Close(h);
+    const std::string bytes = paxtest::ReadAll(spool_);
+    EXPECT_EQ(bytes.find("\xFA\x40") == std::string::npos, use == 1);
+    EXPECT_EQ(bytes.find(".r") != std::string::npos, use == 1);
+    pdl::Decoded d = pdl::DecodeLips4(bytes);
+    ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+  }
 }
 
 TEST_F(Lips4Fields, ColourItemsOnAColourForm) {

@@ -18,6 +18,7 @@
 #include "engine/qr_code.h"
 #include "engine/underline.h"
 #include "platform/profile.h"
+#include "writercommon/free_size.h"
 
 namespace cappl {
 
@@ -70,10 +71,14 @@ int SizeIndex(int paper, int reduce) {
 struct Millimetres {
   int width, length;
 };
+// Continuous paper that leaves a measure 0 is fanfold paper, not a page of 0 mm.
 Millimetres PageMillimetres() {
   const engine::PageRecord& p = engine::Tables().page;
-  return {static_cast<int>(p.PaperWidth / 254.0 * 25.4 + 0.5),
-          static_cast<int>(p.PaperLength / 6.0 * 25.4 + 0.5)};
+  const bool free = PaperNumber(p.Size) == kFreeSize;
+  const int width = free ? wc::FreeSizeWidth01mm(p.PaperWidth) : p.PaperWidth;
+  const int length = free ? wc::FreeSizeLengthLines(p.PaperLength) : p.PaperLength;
+  return {static_cast<int>(width / 254.0 * 25.4 + 0.5),
+          static_cast<int>(length / 6.0 * 25.4 + 0.5)};
 }
 
 bool Flag(const char* key, bool def) {

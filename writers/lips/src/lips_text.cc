@@ -288,11 +288,12 @@ bool IsGaijiLead(unsigned char lead) {
   return t.use_ibm_ext != 0 && ((lead >= 0xED && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC));
 }
 
-void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
+// style: the item's bold, so a bold field's glyph is as heavy as its other characters.
+void PutGaijiGlyph(int x, int y, int height, int width, int code, int font, int style) {
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0, status = 0;
   void* block = engine::RenderGaijiGlyph(Dots(height), Dots(width), code, &bits, &row_bytes, &rows,
-                                         &bytes, &status, font, 0);
+                                         &bytes, &status, font, style);
   if (!block || !bits) return;
   if (!MoveToLIPS(x, y)) {
     engine::GMemFree(block);
@@ -432,7 +433,7 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
         placed = MoveToLIPS(x + dx, y + sy);
       }
       if (placed && IsGaijiLead(lead))
-        PutGaijiGlyph(x, y - h, glyph_h, glyph_w, lead * 256 + trail, it.font);
+        PutGaijiGlyph(x, y - h, glyph_h, glyph_w, lead * 256 + trail, it.font, it.bold);
       else if (placed)
         Emit(std::string{static_cast<char>(lead), static_cast<char>(trail)});
       x = kept_x, y = kept_y;
