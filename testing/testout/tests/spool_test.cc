@@ -369,6 +369,9 @@ TEST_F(Spool, CupsServerGetsTheJobByteForByteUnderItsTitle) {
       if (jobs[i].id > jobs[last].id) last = i;
     EXPECT_STREQ(jobs[last].title, c.title);
     cupsFreeJobs(n, jobs);
+    // Each case is a session of its own: what this one's start took goes before the next.
+    engine::DeAllocEntry();
+    engine::FreeAtDetach();
   }
 }
 
