@@ -236,6 +236,28 @@ TEST_F(NpdlBytes, OnePassTextAndCourierFormText) {
   EXPECT_EQ(form.compare(b + 2, 7, kEsc + "K" + kFs + "t00."), 0);
 }
 
+// A Courier form text at Courier setting 4 prints at 1/1 whatever its ratio; the next form
+// text of the old ratio sends its ratio again instead of printing at 1/1.
+TEST_F(NpdlBytes, TheRatioAfterACourierFourFormTextIsSentAgain) {
+  Init("[NPDL2]\nCourier=4\n");
+  Tables();
+  auto& f = engine::Tables().ftext;
+  for (int courier : {1, 0}) {
+    engine::FTextRecord& ft = f.rec[f.count++];
+    ft = engine::FTextRecord{};
+    ft.Size = 120, ft.TateBaiNum = 2, ft.TateBaiDen = ft.YokoBaiNum = ft.YokoBaiDen = 1;
+    ft.X = 100, ft.Y = 200 + 300 * courier, ft.EndPos = 400, ft.HanFont = courier;
+    strcpy(ft.Text, "A");
+  }
+  npdl::FTextsOutNPDL();
+  const std::string form = Take();
+  const std::string twice = kFs + "m2/1,1/1,L.", once = kFs + "m1/1,1/1,L.";
+  const size_t first = form.find(twice), reset = form.find(once), again = form.rfind(twice);
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_LT(first, reset);
+  EXPECT_GT(again, reset);
+}
+
 // Bad input prints clean: ratios over 0, a text of control bytes and DEL, a field text of
 // 600 bytes, a line kind past the table.
 TEST_F(NpdlBytes, BadInputPrintsWithoutControlBytes) {

@@ -361,6 +361,32 @@ TEST_F(RpdlBytes, TextsRunsAndBadValues) {
   engine::FreeFormTables();
 }
 
+// User-defined characters (0xF0 to 0xF9 leads) are never sent as text; IBM-extension leads
+// (0xED to 0xEF, 0xFA to 0xFC) are so only without [TAVEL] UseIbmExt.
+TEST_F(RpdlBytes, UserDefinedAndIbmExtensionCharactersAreNotText) {
+  const struct Row {
+    const char* ini;
+    const char* text;
+    bool as_text;
+  } rows[] = {
+      {"", "\xED\x40", true},
+      {"[TAVEL]\nUseIbmExt=1\n", "\xED\x40", false},
+      {"[TAVEL]\nUseIbmExt=1\n", "\xFA\x40", false},
+      {"", "\xF0\x40", false},
+      {"", "\x88\xEA", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.ini) + " " + std::to_string(static_cast<unsigned char>(r.text[0])));
+    rpdl::ResetRpdlWriter();
+    Init(r.ini);
+    OneText(100, 200, r.text);
+    rpdl::TextsOut();
+    const std::string out = Take();
+    EXPECT_EQ(out.find(r.text) != std::string::npos, r.as_text);
+    engine::FreeFormTables();
+  }
+}
+
 // Printer-pitch mode: a Text whose printer-pitch flag is set (its kept token 28) with the pitch
 // value 10 (token 29), 10 pt at 400 dpi (the cell 55 dots high, a half cell 27, a full one 54,
 // the baseline 44 below y): the start offset is -p / 2 = -5 before a single-byte character and

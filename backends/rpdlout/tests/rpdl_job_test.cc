@@ -2,6 +2,7 @@
 // [Printer] Device=RPDL2 to a FILE: port, in both spool modes, at 400 and 240 dpi.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,40 @@ TEST_F(RpdlJob, AStapleOrPunchOfZeroOpensTheJobDefinition) {
     ASSERT_NE(start, std::string::npos);
     EXPECT_NE(out.find(kEsc + "?JE@" + out.substr(start + 6, 8), start), std::string::npos);
     EXPECT_EQ(out.find(kEsc + "?O"), std::string::npos);
+  }
+}
+
+
+// Barcodes go out as plain images even when pictures are compressed: one uncompressed image
+// command and its rows, decoded to bars.
+TEST_F(RpdlJob, BarcodesArePlainImagesUnderImgCompress) {
+  const std::string form = home.Path("b.frm");
+  {
+    std::ofstream f(form, std::ios::binary);
+    f << "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0\r\n"
+         "Field 1 code 16 40 1 1 1 1 1300 0 200 3540 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+         "\"1\" -1 0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\r\n";
+  }
+  printjob::Page p;
+  p.form = form;
+  printjob::FieldValue v;
+  v.field = "code", v.text = "INV-2024-0042";
+  p.values = {v};
+  for (const char* ini : {"", "Density=1\n"}) {
+    SCOPED_TRACE(ini);
+    const std::string out = Run({p}, true, std::string("[TAVEL]\nImgCompress=1\n") + ini);
+    size_t images = 0;
+    for (size_t at = out.find(kEsc + "G3,"); at != std::string::npos;
+         at = out.find(kEsc + "G3,", at + 1), ++images) {
+      int w = 0, h = 0, one = 0, form = 0;
+      ASSERT_EQ(sscanf(out.c_str() + at + 5, "%d,%d,%d,%d", &w, &h, &one, &form), 4);
+      EXPECT_EQ(form, 1) << "image " << images << " is " << w << " x " << h;
+    }
+    EXPECT_GT(images, 0u);
+    const pdl::Decoded d = pdl::DecodeRpdl(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_GT(d.pages[0].Count(), 1000);
   }
 }
 

@@ -602,7 +602,9 @@ void FTextsOutNPDL() {
     engine::GetTextMojikanPitch(true, i, text.c_str(), engine::Conv400To240(o.end - o.x), hw, fw,
                                 ht, &p1, &p2);
     if (o.CF == 1 && CourierModeNPDL(text) == 4) {
+      // The cache holds what the printer has, so the next form text sends its own ratio.
       Pctl_BAI(1, 1, 1, 1);
+      std::fill(std::begin(W().cache.ratio), std::end(W().cache.ratio), 1);
       FTextMoveTo(o.x + dx, o.y + dy + engine::ConvFormTo400(120, 1));
       FTextStringOutNPDL(hw, fw, p1, p2, text, 40, 40, 40, o.CF, 120, o.TF, o.D[0]);
       continue;

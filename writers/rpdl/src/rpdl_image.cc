@@ -155,8 +155,11 @@ std::vector<uint8_t> CompressImageRuns(const uint8_t* src, size_t n) {
   return out;
 }
 
-void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
-                   int block_bytes) {
+namespace {
+
+// One image; compressed only when the caller may and [TAVEL] ImgCompress asks for it.
+void ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
+              int block_bytes, bool may_compress) {
   x = static_cast<uint16_t>(x), y = static_cast<uint16_t>(y);
   w = static_cast<uint16_t>(w), h = static_cast<uint16_t>(h);
   Log(5, kLogImage, x, y, w, h, static_cast<long>(count), static_cast<long>(last_bytes),
@@ -167,7 +170,7 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
   auto bytes_of = [&](int i) { return i == count - 1 ? last_bytes : block_bytes; };
   const int row_bytes = (w + 7) / 8;
   std::vector<uint8_t> work;
-  bool compress = W().img_compress != 0;
+  bool compress = may_compress && W().img_compress != 0;
   if (compress) {
     try {
       work.reserve(static_cast<size_t>(std::max(block_bytes, last_bytes)) * 3 + 3);
@@ -197,9 +200,23 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
   }
 }
 
+}  // namespace
+
+void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
+                   int block_bytes) {
+  ImagePut(x, y, w, h, blocks, count, last_bytes, block_bytes, true);
+}
+
 void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last, int size) {
   Pctl_ImagePut(x, y, w, h, blocks, count, last, size);
+}
+
+// Barcodes are never compressed: they go out as the plain image command and their rows.
+void D_BarcodeRasterRPDL(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
+                         int block_bytes, int /*last*/) {
+  ImagePut(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
+           static_cast<uint16_t>(h), blocks, count, last_bytes, block_bytes, false);
 }
 
 void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold) {

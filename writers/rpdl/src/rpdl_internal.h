@@ -150,6 +150,8 @@ void D_MFieldSubRPDL(int mfield, int slot, int repeat);
 void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold);
 void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last, int size);
+void D_BarcodeRasterRPDL(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
+                         int block_bytes, int last);
 
 // --- The registered form, lines and boxes (rpdl_form.cc) ---------------------------------------
 void STD_End();
