@@ -213,6 +213,23 @@ TEST_F(AttributeJobTest, RefusedItemKeepsTheRecordsOtherData) {
   }
 }
 
+// An attribute that an edit formula's result carries between markers is refused the same
+// way: the marked run leaves the text and the rest of the field and the page print.
+TEST_F(AttributeJobTest, RefusedItemInAnEditResultKeepsTheText) {
+  FieldSpec marked{"M"};
+  marked.edit = "M + \"<<FUNC=1,X=700>>\"";
+  Open({{"S"}, marked}, "[ReportWriter]\nAttributeMarker=<< >>\n");
+  ASSERT_EQ(KysOut(handle_, "S", "ABC"), 0);
+  ASSERT_EQ(KysOut(handle_, "M", "DEF"), 0);
+  ClearTrace();
+  ASSERT_EQ(KyEndPage(handle_), 0);
+  auto drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_NE(drawn["0,0"].find("text=ABC"), std::string::npos) << drawn["0,0"];
+  EXPECT_NE(drawn["1,0"].find("x=700 "), std::string::npos) << drawn["1,0"];
+  EXPECT_EQ(drawn["1,0"].substr(drawn["1,0"].find(" text=")), " text=DEF");
+}
+
 TEST_F(AttributeJobTest, UnderlinesOfEveryKindAndBothExtents) {
   for (int area = 0; area < 2; ++area) {
     SCOPED_TRACE(area ? "characters" : "whole field");
