@@ -135,6 +135,26 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
 }
 
+// The PostScript-only commands XATR and DEJT are answered 0 and change no byte of the job.
+TEST_F(EscPageRoads, PostScriptOnlyCommandsChangeNothing) {
+  std::string plain;
+  for (bool with : {false, true}) {
+    printjob::JobSpec spec;
+    spec.home = home.Path(with ? "with" : "plain");
+    spec.kind = "ESCPAGE";
+    spec.output = spec.home + ".prn";
+    spec.pages = FormPages("delivery_slip");
+    if (with) spec.pages[0].before = {"/{XATR 1,2}/", "/{DEJT 1}/", "/{DEJT}/"};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.commands, std::vector<int>(with ? 3 : 0, 0));
+    std::string out = paxtest::ReadAll(spec.output);
+    ASSERT_FALSE(out.empty());
+    if (!with) plain = out;
+    else EXPECT_EQ(out, plain);
+  }
+}
+
 // A 24-bit BMP in an image field: -200 and nothing of it on the page; a 1-bit BMP prints.
 TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(32, 8));
