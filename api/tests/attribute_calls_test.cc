@@ -175,6 +175,61 @@ TEST_F(AttributeJobTest, GetAttributeAndWrongCalls) {
   EXPECT_EQ(KyAttribute(handle_, "NOSUCH", "Bold=1"), -120);
 }
 
+// A refused item costs only itself: the data already sent, the other items of the command and
+// the fields sent after it all print, and the page ends cleanly.
+TEST_F(AttributeJobTest, RefusedItemKeepsTheRecordsOtherData) {
+  Open(kAttrForm);
+  const struct {
+    const char* text;
+    int status;
+    bool moved;  // an accepted X item follows the refused one
+  } cases[] = {{"FUNC=F(A,B)", -121, false},
+               {"FUNC=F(A,B),X=700", -121, true},
+               {"TateBai=5", -122, false},
+               {"Palette=1,X=700", -122, true}};
+  ASSERT_EQ(KysOut(handle_, "S", "ABCDEFGH"), 0);
+  for (int k = 1; k <= 3; ++k) ASSERT_EQ(KysOutn(handle_, "R", k, "ABCDEFGH"), 0);
+  ASSERT_EQ(KyEndPage(handle_), 0);
+  auto base = Drawn();
+  ASSERT_EQ(base.size(), 4u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearTrace();
+    ASSERT_EQ(KysOut(handle_, "S", "ABCDEFGH"), 0);
+    ASSERT_EQ(KysOutn(handle_, "R", 1, "ABCDEFGH"), 0);
+    EXPECT_EQ(KyAttribute(handle_, "S", c.text), c.status);
+    EXPECT_EQ(KyAttributen(handle_, "R", 2, c.text), c.status);
+    // The repeat forms keep an earlier status in place.
+    EXPECT_EQ(KysOutn(handle_, "R", 2, "ABCDEFGH"), c.status);
+    EXPECT_EQ(KysOutn(handle_, "R", 3, "ABCDEFGH"), c.status);
+    EXPECT_EQ(KyEndPage(handle_), 0);
+    auto drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 4u) << "every occurrence sent is drawn";
+    for (const auto& [k, v] : base)
+      EXPECT_EQ(drawn[k].substr(drawn[k].find(" text=")), v.substr(v.find(" text="))) << k;
+    // The accepted items of the same command still apply.
+    EXPECT_EQ(drawn["0,0"] != base["0,0"], c.moved);
+    EXPECT_EQ(drawn["1,1"] != base["1,1"], c.moved);
+  }
+}
+
+// An attribute that an edit formula's result carries between markers is refused the same
+// way: the marked run leaves the text and the rest of the field and the page print.
+TEST_F(AttributeJobTest, RefusedItemInAnEditResultKeepsTheText) {
+  FieldSpec marked{"M"};
+  marked.edit = "M + \"<<FUNC=1,X=700>>\"";
+  Open({{"S"}, marked}, "[ReportWriter]\nAttributeMarker=<< >>\n");
+  ASSERT_EQ(KysOut(handle_, "S", "ABC"), 0);
+  ASSERT_EQ(KysOut(handle_, "M", "DEF"), 0);
+  ClearTrace();
+  ASSERT_EQ(KyEndPage(handle_), 0);
+  auto drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_NE(drawn["0,0"].find("text=ABC"), std::string::npos) << drawn["0,0"];
+  EXPECT_NE(drawn["1,0"].find("x=700 "), std::string::npos) << drawn["1,0"];
+  EXPECT_EQ(drawn["1,0"].substr(drawn["1,0"].find(" text=")), " text=DEF");
+}
+
 TEST_F(AttributeJobTest, UnderlinesOfEveryKindAndBothExtents) {
   for (int area = 0; area < 2; ++area) {
     SCOPED_TRACE(area ? "characters" : "whole field");

@@ -109,9 +109,10 @@ class PreviewTest : public SessionTest {
   }
 
   // Page p of the job: three fields of the sample form.
-  static void Page(int h, int p, const char* align0 = nullptr) {
+  void Page(int h, int p, const char* align0 = nullptr) const {
     std::string text = align0 ? align0 : "PAGE" + std::to_string(p);
     ASSERT_EQ(KysOut(h, "ALIGN0", text.c_str()), 0);
+    RefusedAttributes(h);
     ASSERT_EQ(KyiOut(h, "ALIGN1", p * 7), 0);
     ASSERT_EQ(KyrOut(h, "ALIGN2", p * 1.25), 0);
     ASSERT_EQ(KyEndPage(h), 0);
@@ -144,6 +145,7 @@ class PreviewTest : public SessionTest {
     EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
     for (int p = 1; p <= n; ++p) {
       EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
+      RefusedAttributes(h);
       EXPECT_EQ(KyiOut(h, "ALIGN1", p * 7), 0);
       EXPECT_EQ(KyrOut(h, "ALIGN2", p * 1.25), 0);
       EXPECT_EQ(KyEndPage(h), 0);  // the previewer's 80 closes the page and becomes 0
@@ -179,7 +181,15 @@ class PreviewTest : public SessionTest {
     return out;
   }
 
+  // With refused_attributes_, each page also sends two attributes the back-end refuses.
+  void RefusedAttributes(int h) const {
+    if (!refused_attributes_) return;
+    EXPECT_EQ(KyAttribute(h, "ALIGN0", "FUNC=F(A,B)"), -121);
+    EXPECT_EQ(KyAttribute(h, "ALIGN1", "TateBai=5"), -122);
+  }
+
   std::string tmp_, script_, out_, form_;
+  bool refused_attributes_ = false;
 #ifdef PAXTEST_WINDOW_PREVIEWER
   apitest::WindowUser user_;
 #endif
@@ -214,6 +224,18 @@ TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
     EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
     unlink(out_.c_str());
   }
+}
+
+// A refused attribute recorded with a page costs only itself when the page is printed from
+// the preview: the page's fields, sent before and after it, print as in the direct job.
+TEST_F(PreviewTest, RefusedAttributeKeepsThePageWhenPrintedFromThePreview) {
+  std::string plain = Direct({1, 2});
+  ASSERT_FALSE(plain.empty());
+  refused_attributes_ = true;
+  EXPECT_EQ(Direct({1, 2}), plain) << "the refused items change nothing";
+  EXPECT_EQ(Previewed(2, "77"), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), plain);
+  unlink(out_.c_str());
 }
 
 // A collection started after an earlier showing of pages 1 and 2 that printed nothing shows

@@ -59,13 +59,15 @@ class PmTest : public SessionTest {
                                       pm_dir_ + "\n" + pm_extra);
   }
   // One job of `pages` pages into the spool file `out`; the ALIGN0 field numbers the page.
-  void StoreJob(const std::string& out, int pages) {
+  // refused: an attribute text that the back-end refuses, sent after each page's first field.
+  void StoreJob(const std::string& out, int pages, const char* refused = nullptr) {
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetSpoolFileName(out.c_str()), 0);
     for (int p = 1; p <= pages; ++p) {
       ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
       ASSERT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
+      if (refused) EXPECT_LT(KyAttribute(h, "ALIGN0", refused), 0);
       ASSERT_EQ(KysOut(h, "ALIGN3", " MID "), 0);
       ASSERT_EQ(KysOut(h, "MOVESRC", "ABCDEFGH"), 0);
       ASSERT_EQ(KysOut(h, "VERT", "V\x82\xA0"), 0);

@@ -295,7 +295,8 @@ namespace {
 TEST_F(PmTest, ComoutDocumentReprintedByteForByte) {
   Settings("FileFormat=COMOUT\n");
   std::string original = home.Path("original.prn"), again = home.Path("again.prn");
-  StoreJob(original, 3);
+  // A refused attribute stored with each page is left out of its page, nothing more.
+  StoreJob(original, 3, "FUNC=F(A,B)");
   ASSERT_EQ(DocumentCount(), 1);
   Rec rec;
   ASSERT_TRUE(Record(1, &rec));

@@ -180,6 +180,25 @@ TEST_F(ColorPageApi, PaintedFieldUnderItsText) {
   EXPECT_EQ(beside[0], 0);
   EXPECT_GT(beside[1], 5000);
   EXPECT_LT(beside[1], 11000);
+
+  // The paint is the page's own: a plain page after a painted one has the plain page's planes.
+  std::vector<std::string> planes[2];
+  for (int n = 0; n < 2; ++n) {
+    printjob::JobSpec spec = Spec("after" + std::to_string(n), "CPN4");
+    spec.output = home.Path("after" + std::to_string(n) + ".prn");
+    if (n) {
+      spec.pages.push_back(spec.pages[0]);
+      spec.pages[0].before = {"/{ATTR NAME,Paint=(0,50,1)}/"};
+      spec.pages[1].form = "";
+    }
+    ASSERT_EQ(printjob::RunJob(spec).quit, 0);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), n ? 2u : 1u);
+    for (const pdl::Page& plane : d.pages.back().planes) planes[n].push_back(plane.Pbm());
+  }
+  ASSERT_EQ(planes[0].size(), 4u);
+  EXPECT_TRUE(planes[0] == planes[1]) << "the second page keeps the first page's paint";
 }
 
 TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {

@@ -66,7 +66,24 @@ INSTANTIATE_TEST_SUITE_P(TestForms, EscPageApi,
                          ::testing::Values("testing/all_items", "testing/field_placement",
                                            "testing/repeat_fields", "testing/rotated_texts"));
 
-class EscPageRoads : public EscPageApi {};
+class EscPageRoads : public EscPageApi {
+ protected:
+  // A one-page job of form <name>.FRM (the text given) with field V holding value: its bytes.
+  std::string OneFieldJob(const std::string& name, const std::string& form,
+                          const std::string& value) {
+    home.WriteIni(name + ".FRM", form);
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "ESCPAGE";
+    spec.output = home.Path(name + ".prn");
+    printjob::Page page;
+    page.form = home.Path(name + ".FRM");
+    page.values = {{"V", 0, value, false}};
+    spec.pages.push_back(page);
+    EXPECT_TRUE(printjob::RunJob(spec).ok());
+    return paxtest::ReadAll(spec.output);
+  }
+};
 
 // To the raw port in both spool modes: job mode is one document, page mode one per page plus
 // the job end; each document decodes alone, and the pages are those of the file.
@@ -135,6 +152,26 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
 }
 
+// The PostScript-only commands XATR and DEJT are answered 0 and change no byte of the job.
+TEST_F(EscPageRoads, PostScriptOnlyCommandsChangeNothing) {
+  std::string plain;
+  for (bool with : {false, true}) {
+    printjob::JobSpec spec;
+    spec.home = home.Path(with ? "with" : "plain");
+    spec.kind = "ESCPAGE";
+    spec.output = spec.home + ".prn";
+    spec.pages = FormPages("delivery_slip");
+    if (with) spec.pages[0].before = {"/{XATR 1,2}/", "/{DEJT 1}/", "/{DEJT}/"};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.commands, std::vector<int>(with ? 3 : 0, 0));
+    std::string out = paxtest::ReadAll(spec.output);
+    ASSERT_FALSE(out.empty());
+    if (!with) plain = out;
+    else EXPECT_EQ(out, plain);
+  }
+}
+
 // A 24-bit BMP in an image field: -200 and nothing of it on the page; a 1-bit BMP prints.
 TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(32, 8));
@@ -173,24 +210,45 @@ TEST_F(EscPageRoads, VerticalFieldShiftsSingleByteCharactersByItsHalfWidthAlignm
   for (const Row& r : rows) {
     SCOPED_TRACE(r.alignment);
     const std::string name = "V" + std::to_string(r.alignment);
-    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 1 \"v\"\n"
-                                 "Field 1 V 0 10 1 1 1 1 3000 1 400 400 120 0 0 0 0 0 0 0 0 0 0 "
-                                 "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" " +
-                                     std::to_string(r.alignment) + "\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path(name);
-    spec.kind = "ESCPAGE";
-    spec.output = home.Path(name + ".prn");
-    printjob::Page page;
-    page.form = home.Path(name + ".FRM");
-    page.values = {{"V", 0, "A", false}};
-    spec.pages.push_back(page);
-    ASSERT_TRUE(printjob::RunJob(spec).ok());
-    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    pdl::Decoded d = pdl::DecodeEscPage(OneFieldJob(
+        name,
+        "Page 2 0 0 0 0 0 1 1 \"v\"\n"
+        "Field 1 V 0 10 1 1 1 1 3000 1 400 400 120 0 0 0 0 0 0 0 0 0 0 "
+        "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" " +
+            std::to_string(r.alignment) + "\n",
+        "A"));
     ASSERT_TRUE(d.ok()) << d.error;
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].cells.size(), 1u);
     EXPECT_EQ(d.pages[0].cells[0].x, r.x);
+  }
+}
+
+// In a vertical field the long-vowel mark takes the printer's vertical form (character set
+// 2;2), and the next character is back in set 1;2; in a horizontal field it stays in 1;2.
+TEST_F(EscPageRoads, LongVowelMarkOfAVerticalField) {
+  for (int vertical : {1, 0}) {
+    SCOPED_TRACE(vertical);
+    const std::string out = OneFieldJob(
+        "L" + std::to_string(vertical),
+        "Page 2 0 0 0 0 0 1 1 \"v\"\n"
+        "Field 1 V 0 10 1 1 1 1 3000 " + std::to_string(vertical) +
+            " 400 400 120 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0\n",
+        "\x83\x41\x81\x5b\x83\x41");  // katakana A, the mark, A
+    size_t mark = out.find("\x21\x3c");
+    ASSERT_NE(mark, std::string::npos);
+    const std::string set22 = "\x1d" "2;2ssF", set12 = "\x1d" "1;2ssF";
+    EXPECT_EQ(out.rfind(set22, mark) != std::string::npos, vertical == 1);
+    if (vertical) {
+      EXPECT_LT(out.rfind(set12, mark), out.rfind(set22, mark)) << "the mark in 2;2";
+      size_t after = out.find(set12, mark);
+      ASSERT_NE(after, std::string::npos);
+      EXPECT_LT(after, out.find("\x25\x22", mark)) << "1;2 again before the next character";
+    }
+    pdl::Decoded d = pdl::DecodeEscPage(out);
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].cells.size(), 3u);
   }
 }
 

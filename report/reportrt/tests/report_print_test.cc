@@ -430,6 +430,50 @@ TEST_F(ReportPrint, AttributeTextsChainsAndPrintModes) {
   EXPECT_EQ(log.find("F(A,B)"), std::string::npos);  // a field not sent takes none
 }
 
+// An attribute that printapi refuses (no such item, or a value out of range) costs only
+// itself: every field of that record, before and after it, and the later records still print.
+TEST_F(ReportPrint, RefusedAttributeKeepsTheRecordsFields) {
+  // The first run gives the refused text through attribute markers in A's data.
+  for (const char* text : {"FUNC=1", "FUNC=F(A,B)", "TateBai=5", "FUNC=F(A,B),Size=12"}) {
+    SCOPED_TRACE(text);
+    const bool marked = strcmp(text, "FUNC=1") == 0;
+    LoggedSettings(marked ? "[ReportWriter]\nAttributeMarker=<< >>\n" : "");
+    unlink(PdfFile().c_str());
+    RecordSpec det{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 6, 1}, {"A", 500, 16}, {"B", 800, 6},
+                         {"C", 1100, 6, 0, "", "", 0, 0, "", "", "", 0, 1, 0}}};
+    WriteFile(home.Path("report.frm"), ReportForm({det}));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (int i = 1; i <= 3; ++i) {
+      if (i == 2 && !marked) {
+        EXPECT_EQ(KyAttribute(h, "A", text), 0);
+        EXPECT_EQ(KyAttribute(h, "B", text), 0);
+        EXPECT_EQ(KyAttributen(h, "C", 2, text), 0);
+      }
+      EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+      EXPECT_EQ(KysOut(h, "A", i == 2 && marked ? "a<<FUNC=1>>" : "a"), 0);
+      EXPECT_EQ(KysOut(h, "B", "b"), 0);
+      EXPECT_EQ(KysOutn(h, "C", 1, "c"), 0);
+      EXPECT_EQ(KysOutn(h, "C", 2, "d"), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    std::vector<std::vector<std::string>> lines;
+    for (auto w : PrintAndRead(h))
+      if (w[0] == "#D") {
+        // C's two occurrences share one place: their letters in either order.
+        if (w.size() > 4) std::sort(w[4].begin(), w[4].end());
+        lines.push_back(w);
+      }
+    using W = std::vector<std::string>;
+    EXPECT_EQ(lines, (std::vector<W>{W{"#D", "1", "a", "b", "cd"}, W{"#D", "2", "a", "b", "cd"},
+                                     W{"#D", "3", "a", "b", "cd"}}));
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    EXPECT_NE(log.find(std::string("/{ATTR A,") + text + "}/"), std::string::npos);
+    if (!marked) EXPECT_NE(log.find(std::string("RepId=[2] Data=[") + text + "]"), std::string::npos);
+  }
+}
+
 // Footers and report-end records with flag 0x40 print only for more than one record (every
 // group in collapsed mode); FF on the key starts a page group per key (PAGE(1) restarts,
 // PAGE(3) grows); a repeated value of a field with Flg 0x80 is left out; no record, no page.
