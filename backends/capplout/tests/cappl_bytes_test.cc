@@ -482,6 +482,15 @@ TEST_F(CapplText, KanjiRunAndMixedText) {
                          // Mixed: every character placed; "A" in its half-width set.
                          Pos(400, 866) + kF5Half + B({0x00, 0x41}) + Pos(433, 866) + kF5Kanji +
                          B({0x34, 0x41}));
+  // On the mixed road a blank and a full-width space send nothing and keep their advances.
+  auto& t = engine::Tables().text;
+  t.count = 0;
+  Add("A \x81\x40\x8a\xbf");
+  cappl::ResetCapplWriter();
+  Init("");
+  EXPECT_EQ(Texts(), kAttrsOff + kEsc + "@C0" + kEsc + "u3" + W16(66) + W16(66) + kEsc + "uH" +
+                         W16(0) + kEsc + "K" + Pos(400, 466) + kF5Half + B({0x00, 0x41}) +
+                         Pos(532, 466) + kF5Kanji + B({0x34, 0x41}));
 }
 
 TEST_F(CapplText, VerticalListsAndCodes) {

@@ -173,6 +173,12 @@ TEST_F(RpdlBytes, TraysAndTheCustomSize) {
   EXPECT_EQ(Take(), "\x1b\x19" "3" + E("D1 ") + E("#1 "));
   rpdl::Pctl_DIR_HOPPER(0, 8, 2, 2100, 2970);
   EXPECT_EQ(Take(), "\x1b\x19" "3" + E("?52100,2970") + kEscBlank + E("D1 ") + E("#1 "));
+  // A custom size that leaves its measures empty is fanfold paper, 381 mm by 11 inches, not a
+  // page of no size; one measure given keeps it.
+  rpdl::Pctl_DIR_HOPPER(0, 8, 2, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19" "3" + E("?53810,2794") + kEscBlank + E("D1 ") + E("#1 "));
+  rpdl::Pctl_DIR_HOPPER(0, 8, 2, 2100, 0);
+  EXPECT_EQ(Take(), "\x1b\x19" "3" + E("?52100,2794") + kEscBlank + E("D1 ") + E("#1 "));
   // A size past the table prints on A4, landscape.
   rpdl::Pctl_DIR_HOPPER(1, 12, 0, 0, 0);
   EXPECT_EQ(Take(), E("5@A4R") + kEscBlank + E("5@A4") + kEscBlank + E("D2 ") + E("#1 "));

@@ -75,12 +75,13 @@ TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
 
 // Pages of a form of one field (a) and `more` lines, whose Page line asks for duplex mode 1
 // with a margin of 10 mm.
-std::vector<printjob::Page> FormPages(const paxtest::TempHome& home, int pages,
-                                      const std::string& more = "") {
+std::vector<printjob::Page> FormPages(
+    const paxtest::TempHome& home, int pages, const std::string& more = "",
+    const std::string& page = "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0") {
   const std::string form = home.Path("t.frm");
   {
     std::ofstream f(form, std::ios::binary);
-    f << "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0\r\n"
+    f << page << "\r\n"
          "Field 1 a 0 600 1 1 1 1 3000 0 100 300 30 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
          "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n"
       << more;
@@ -121,6 +122,22 @@ TEST_F(RpdlJob, EveryJobSendsItsDuplexAgainAfterTheLastJobsEnd) {
     }
   }
   plat::FreeModule(held);
+}
+
+// A custom paper size (paper 8) goes out as the form gives it; one the form leaves empty is
+// fanfold paper, 381 mm by 11 inches, never a page of no size.
+TEST_F(RpdlJob, ACustomPaperSizeWithoutItsMeasuresIsFanfoldPaper) {
+  const struct {
+    const char* measures;
+    std::string sent;
+  } cases[] = {{"2100 2970", "?52100,2970"}, {"0 0", "?53810,2794"}, {"0 3000", "?53810,3000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.measures);
+    const std::string page = std::string("Page 8 0 0 2 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 ") +
+                             c.measures + " 0 0 0 \"\" 1 10 0";
+    const std::string out = Run(FormPages(home, 1, "", page), true);
+    EXPECT_NE(out.find("\x1b\x19" "3" + kEsc + c.sent + "\x1b "), std::string::npos);
+  }
 }
 
 // The paint keys read at each form: empty is the default, a value with no number 0 (the

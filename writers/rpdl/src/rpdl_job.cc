@@ -17,6 +17,7 @@
 #include "platform/profile.h"
 #include "rpdl_internal.h"
 #include "writercommon/clock.h"
+#include "writercommon/free_size.h"
 #include "writercommon/paper_source.h"
 #include "writercommon/tiff_bmp.h"
 
@@ -389,7 +390,10 @@ void Pctl_DIR_HOPPER(int orientation, int size, int tray, int width, int height)
       Send(Fmt("%c%c%d", kESC, kEM, dev + 1));
     }
     // A device beyond the map (above 6) has no tray command: the printer keeps its tray.
-    if (size == 8) Send(Fmt("%c%c%c%c%d,%d%c ", kESC, kDC2, '?', '5', width, height, kESC));
+    // A custom size without its measures is fanfold paper, not a page of no size.
+    if (size == 8)
+      Send(Fmt("%c%c%c%c%d,%d%c ", kESC, kDC2, '?', '5', wc::FreeSizeWidth01mm(width),
+               wc::FreeSizeLength01mm(height), kESC));
     if (dev == 6) {
       Send(Fmt("%c%c52@%s%c ", kESC, kDC2, PaperName(size, true), kESC));
       Send(Fmt("%c%c52@%s%c ", kESC, kDC2, PaperName(size, false), kESC));
