@@ -180,6 +180,16 @@ TEST_F(DataOps, ElementWriterStatusAndTextRuns) {
   ASSERT_EQ(1, DslSetData(h, "T", nullptr, "AB\0xWWWWVVVV", -1, 3));
   EXPECT_EQ("AB", Text(h, "T", {0}).substr(0, 2));
   for (int i : {1, 2}) EXPECT_EQ(std::string::npos, Text(h, "T", {i}).find_first_not_of(' ')) << i;
+  // Read back as its own type: the element's bytes and a zero byte, into the destination or a
+  // temporary buffer of the display length.
+  char d[6];
+  memset(d, 'x', sizeof d);
+  ASSERT_EQ(d, DslGetData(h, "T", Subs({0}).data(), d, -1, 1));
+  EXPECT_EQ(0, memcmp(d, "AB  \0x", 6));
+  void* tmp = DslGetData(h, "T", Subs({0}).data(), nullptr, -1, 1);
+  ASSERT_NE(nullptr, tmp);
+  EXPECT_STREQ("AB  ", static_cast<char*>(tmp));
+  DslFreeData(tmp);
   struct Step {
     int value;  // -1: clear
     int before;         // the status byte set first (256 + b sets b itself)
