@@ -172,6 +172,45 @@ TEST_F(DataOps, CompareAndCmpData) {
   DslDestroy(&h);
 }
 
+// Every store goes through one element writer: bits 0 and 2 accumulate, bit 3 says "set";
+// a text with its zero byte inside the element ends the run's texts.
+TEST_F(DataOps, ElementWriterStatusAndTextRuns) {
+  DslHandle* h = Build("W", {F(1, 2, "T", DSL_STRING, 4), F(1, 0, "N", DSL_LONG, 5)});
+  ASSERT_EQ(1, DslSetData(h, "T", nullptr, "QQQQRRRRSSSS", -1, 3));
+  ASSERT_EQ(1, DslSetData(h, "T", nullptr, "AB\0xWWWWVVVV", -1, 3));
+  EXPECT_EQ("AB", Text(h, "T", {0}).substr(0, 2));
+  for (int i : {1, 2}) EXPECT_EQ(std::string::npos, Text(h, "T", {i}).find_first_not_of(' ')) << i;
+  // Read back as its own type: the element's bytes and a zero byte, into the destination or a
+  // temporary buffer of the display length.
+  char d[6];
+  memset(d, 'x', sizeof d);
+  ASSERT_EQ(d, DslGetData(h, "T", Subs({0}).data(), d, -1, 1));
+  EXPECT_EQ(0, memcmp(d, "AB  \0x", 6));
+  void* tmp = DslGetData(h, "T", Subs({0}).data(), nullptr, -1, 1);
+  ASSERT_NE(nullptr, tmp);
+  EXPECT_STREQ("AB  ", static_cast<char*>(tmp));
+  DslFreeData(tmp);
+  struct Step {
+    int value;  // -1: clear
+    int before;         // the status byte set first (256 + b sets b itself)
+    int after;
+  } steps[] = {
+      {7, 256, 13},       // new and set: changed, set, set-bit moved
+      {7, 256 + 8, 8},    // the same value again: nothing changed
+      {8, 256 + 8, 9},    // another value
+      {8, 256 + 13, 13},  // bits only accumulate
+      {-1, 256 + 8, 5},   // cleared: changed, set-bit moved, no longer set
+      {-1, 256, 0},       // cleared again: nothing to do
+  };
+  for (const Step& st : steps) {
+    ASSERT_EQ(1, DslSetStatus(h, "N", nullptr, st.before, 1));
+    int32_t v = st.value;
+    ASSERT_EQ(1, DslSetData(h, "N", nullptr, v < 0 ? nullptr : &v, DSL_LONG, 1));
+    EXPECT_EQ(st.after, Status(h, "N")) << st.value << " " << st.before;
+  }
+  DslDestroy(&h);
+}
+
 class Arrays : public DataOps {
  protected:
   void SetUp() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/module.h"
 #include "report/loaders.h"
 #include "testing/temp_home.h"
 
@@ -158,6 +159,20 @@ TEST_F(Loaders, ImageLibraryIsOutsideTheSystem) {
   report::CallDeleteImageFiles();
   report::FreeImageLibrary();
   report::SetStoreStringMode(1);  // no store in this process: nothing happens
+}
+
+// CutRightSpaceChar 0 of the report writer asks for zero-terminated texts, other values for
+// blank-padded ones; the store loaded in the process follows, once it is loaded.
+TEST_F(Loaders, StoreStringModeFollowsTheLoadedStore) {
+  plat::ModuleHandle store = plat::LoadModule("RECORDSTORE.DLL", reinterpret_cast<const void*>(&NoNames));
+  ASSERT_NE(nullptr, store);
+  auto str_len = reinterpret_cast<int (*)(const char*)>(plat::ModuleSymbol(store, "DslStrLen"));
+  ASSERT_NE(nullptr, str_len);
+  report::SetStoreStringMode(0);
+  EXPECT_EQ(4, str_len("AB  "));  // zero-terminated: the blanks count
+  report::SetStoreStringMode(1);
+  EXPECT_EQ(2, str_len("AB  "));
+  plat::FreeModule(store);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ namespace {
 // every trace and of the end; NoDebug for this program keeps it unloaded.
 class DebugHook : public Resources {
  protected:
-  std::string Run(const std::string& settings) {
+  std::string Run(const std::string& settings, void (*with)(DslHandle*) = nullptr) {
     DslExit();
     home.WriteIni("WIN.INI", "[recordstore]\n" + settings);
     std::string log = home.Path("hook.log");
@@ -146,6 +146,7 @@ class DebugHook : public Resources {
     DslEndDef(def, nullptr);
     DslHandle* handle = nullptr;
     EXPECT_EQ(1, DslGetHandle(&handle, "HOOKED", 1));
+    if (with) with(handle);
     DslHandle* missing = nullptr;
     EXPECT_EQ(0, DslGetHandle(&missing, "ABSENT", 0));
     DslExit();
@@ -161,6 +162,23 @@ TEST_F(DebugHook, TracesReachTheHook) {
   EXPECT_NE(std::string::npos, log.find("1 0 -\n"));  // the kind-1 handle made
   EXPECT_NE(std::string::npos, log.find("2 1 DslGetHandle((nil), <\"ABSENT\">, 0) ... no record name"));
   EXPECT_EQ(log.size() - strlen("-1 0 -\n"), log.rfind("-1 0 -\n"));  // the end, last
+}
+
+// The field queries tell the hook their answers, failures with the failed flag.
+TEST_F(DebugHook, FieldQueriesTraceTheirAnswers) {
+  std::string log = Run("DebugMode=1\n", [](DslHandle* h) {
+    int32_t subs[4] = {};
+    int st = 0;
+    EXPECT_EQ(nullptr, DslGetChanged(h, subs, &st));
+    EXPECT_EQ(1, DslIsGroup(h, "HOOKED", "F"));
+    EXPECT_EQ(0, DslGetStatus(h, "NONE", nullptr, &st, 1));
+    EXPECT_EQ(0, DslIsGroup(h, "NONE", "F"));
+  });
+  for (const char* tail : {"\n2 0 DslGetChanged(", "\n2 0 DslIsGroup(", "\n2 1 DslGetStatus(",
+                           "\n2 1 DslIsGroup(", ") = (null)\n", ", \"HOOKED\", \"F\") = TRUE\n",
+                           ", <\"NONE\">, (nil), 1) ... no field name\n",
+                           ", <\"NONE\">, \"F\") .. no field name\n"})
+    EXPECT_NE(std::string::npos, log.find(tail)) << tail << "\n" << log;
 }
 
 TEST_F(DebugHook, NoDebugKeepsItUnloaded) {
