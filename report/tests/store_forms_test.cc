@@ -36,9 +36,10 @@ class StoreForms : public paxtest::HomeTest {
     DslDestroy(&dst_);
     DslExit();
   }
+  // The element's four bytes as stored (blank-padded, no zero byte behind them).
   std::string Text(DslHandle* h, const char* field, int32_t outer, int32_t inner) {
     void* p = report::GetStoreBytes(h, field, 2, outer, inner);
-    std::string s(static_cast<char*>(p));
+    std::string s(static_cast<char*>(p), 4);
     report::FreeStoreData(p);
     return s;
   }
