@@ -338,6 +338,10 @@ bool FieldSwitchedOff(const FieldRecord& f) {
   return f.CopiedAway || f.Printable == 0 || (f.Flg & 1);
 }
 
+bool FieldPrintsOnThisPart(const FieldRecord& f) {
+  return !FieldSwitchedOff(f) && PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri);
+}
+
 void FieldsOut() {
   EngineTables& t = Tables();
   EngineState& st = State();

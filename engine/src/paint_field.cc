@@ -250,7 +250,7 @@ void PaintField() {
   EngineLog(5, "<PaintField>\r\n");
   EachOccurrenceWithEntry(kAttrPaint, [&](int i, int k, const std::string& entry) {
     const FieldRecord& f = t.field.rec[i];
-    if (FieldSwitchedOff(f) || !PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
+    if (!FieldPrintsOnThisPart(f)) return true;
     int palette = -1, density = -1, kind = -1;
     ParseColourSpec(entry.c_str(), &palette, &density, &kind, nullptr, 0);
     Table<BoxRecord>& bt = t.box;

@@ -216,7 +216,7 @@ void DrawUnderLine() {
   EachOccurrenceWithEntry(kAttrUnderLine, [&](int i, int k, const std::string& entry) {
     const FieldRecord& f = t.field.rec[i];
     // No underline without the field's text.
-    if (FieldSwitchedOff(f) || !PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
+    if (!FieldPrintsOnThisPart(f)) return true;
     int type = -1, width = -1, kind = -1, palette = 0;
     if (colour)
       ParseColourSpec(entry.c_str(), &type, &width, &kind, &palette, 0);

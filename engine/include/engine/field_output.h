@@ -50,6 +50,10 @@ void MFieldsOut();
 // True for a Field record whose occurrences never print, whatever its part mask: never
 // printed by its flags, switched off, or copied away into a sub-form copy.
 bool FieldSwitchedOff(const FieldRecord& f);
+// True for a Field record that prints on the page part being printed: not switched off, and
+// its part mask has no '0' at the part. Whatever a field carries along (underline, paint, a
+// rule printed in a band with others) prints only with it.
+bool FieldPrintsOnThisPart(const FieldRecord& f);
 
 // read 0: writes value into Field record `field`; read 1: the item's current value as text
 // into *out. Items above Tsuzuri do nothing. Returns 0, or -1 for a field outside the table.

@@ -14,6 +14,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
+#include "engine/field_output.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "graphics_bytes.h"
@@ -416,7 +417,7 @@ int FieldLineLPCtrl(int field, int unit) {
     if (it.y != top || (it.data_style != 4 && it.data_style != 5)) continue;
     // A rule off this page part (or switched off) leaves no ink in its neighbours' band.
     const engine::FieldRecord* f = RuleField(it);
-    if (k == unit || (f && RecordPrints(*f))) DrawRuleIntoBand(b, it, top);
+    if (k == unit || (f && engine::FieldPrintsOnThisPart(*f))) DrawRuleIntoBand(b, it, top);
     it.data_style = 99;
   }
   const int high = b.high;

@@ -233,7 +233,7 @@ int DrawUnderLine() {
     const engine::FieldRecord& f = t.field.rec[i];
     // A field that does not print (off this page part, switched off, never printed or
     // copied away) draws no underline either.
-    if (!RecordPrints(f)) return true;
+    if (!engine::FieldPrintsOnThisPart(f)) return true;
     int type = -1, width = -1, unit = -1;
     engine::ParseUnderLineSpec(entry.c_str(), &type, &width, &unit, 0);
     if (width < 1 || width > 16 || type < 0 || type > 5) return true;

@@ -311,11 +311,6 @@ void D_FieldSub(int field, int slot, int repeat, int item) {
   if (auto fn = DotWriter().D_FieldSubXXXX) fn(field, slot, repeat, item);
 }
 
-bool RecordPrints(const FieldRecord& r) {
-  if (engine::FieldSwitchedOff(r)) return false;
-  return engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri);
-}
-
 void D_Field() {
   engine::EngineTables& t = Tables();
   engine::EngineState& st = engine::State();
@@ -344,7 +339,7 @@ void D_Field() {
     if (f < 0 || f >= t.field.count) continue;
     const int slot = t.field_slot_start[f];
     if (slot < 0 || slot >= in_use || !st.pFieldBuff[slot]->str[0]) continue;
-    if (!RecordPrints(t.field.rec[f])) continue;
+    if (!engine::FieldPrintsOnThisPart(t.field.rec[f])) continue;
     D_FieldSub(f, slot, 0, i);
   }
   if (DotWriter().FieldAttrReset) DotWriter().FieldAttrReset();

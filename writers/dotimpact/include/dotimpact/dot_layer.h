@@ -164,10 +164,6 @@ void XYSort();
 // The field pass of a page: the writer's FieldPassBegin, the link pass, the rebuild, then
 // every printable occurrence in print order through D_FieldSub, and FieldAttrReset.
 void D_Field();
-// Whether the pass prints a record on this page part: its mask, its print switch, not copied
-// away or hidden. A writer that prints several items at once (a band of rules) asks it for
-// each of them.
-bool RecordPrints(const engine::FieldRecord& r);
 // Cuts trailing bytes below 0x20 from the slot's text, then the writer's D_FieldSubXXXX.
 void D_FieldSub(int field, int slot, int repeat, int item);
 // After the page: the counts, the first-slot indexes and every record up to fields_with_parts
