@@ -19,6 +19,7 @@
 #include "platform/sjis.h"
 #include "testing/byte_capture.h"
 #include "testing/capture_backend.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -106,6 +107,58 @@ TEST_F(Bytes, JobSetUpWithFrontBytesOncePerJob) {
   EXPECT_EQ(Take(), std::string("\x1b\x40"));
   w.STD_Init();
   EXPECT_EQ(Take().substr(0, 3), std::string("\x1b\x01\x40"));
+}
+
+// With debug logging on, the start (tray map, front and end bytes), the switch in, a page
+// line, a field, its text, a picture and the switch out log their values in Shift-JIS
+// (Python's cp932 codec reads the lines back).
+TEST_F(Bytes, LogLinesInShiftJis) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n[ESCPAGE]\nFrontProcess=1b,40\nEndProcess=1b\n");
+  home.WriteIni("QZRSRCDV.INI", "[ESCPAGE]\nPaperDev0=4\n");
+  engine::FormCounts counts{};
+  counts.Line = 1, counts.Field = 1, counts.Text = 1, counts.mField = 1;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  auto& lines = engine::Tables().line;
+  engine::LineRecord& l = lines.rec[lines.count++];
+  l = engine::LineRecord{};
+  l.Printable = 1, l.LineType = 1, l.LineWidth = 2, l.X1 = 40, l.Y1 = 80, l.X2 = 400, l.Y2 = 80;
+  auto& fields = engine::Tables().field;
+  engine::FieldRecord& f = fields.rec[fields.count++];
+  f = engine::FieldRecord{};
+  snprintf(f.Name, sizeof f.Name, "%s", "NAME");
+  f.Size = 100, f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  f.X = 400, f.Y = 400, f.EndPos = 4000;
+  engine::EngineState& st = engine::State();
+  char data[] = "AB";
+  engine::FieldSlot slot{};
+  slot.str = data;
+  engine::FieldSlot* slots[1] = {&slot};
+  st.pFieldBuff = slots;
+  st.slot_total = 1;
+  engine::Tables().page.Tray = 1;
+  const engine::WriterOps& w = escpage::EscPageWriterOps();
+  paxtest::ToolResult py = paxtest::Cp932LogOf([&] {
+    ASSERT_EQ(w.InitPrinterXXXX(), 1);
+    w.STD_Init();
+    w.Write_Line();
+    w.D_FieldSubXXXX(0, 0, 0);
+    uint8_t row[2] = {0xFF, 0x00};
+    uint8_t* blocks[] = {row};
+    w.D_BitmapXXXX(8, 16, 16, 1, blocks, 1, 2, 2);
+    w.D_JobEnd(1);
+  });
+  st.pFieldBuff = nullptr;
+  st.slot_total = 0;
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_EQ(py.out,
+            "GetPaperSourceInfo() enter|Dev Key[PaperDev0] Result[4] |"
+            "InitPrinterESCPAGE() FroPro str[1b,40] \r\n|InitPrinterESCPAEG EndPro str[1b] \r\n|"
+            "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] ESC/Page\r\n|GetPaperSource() enter => idx[1] Ret[1] \n|"
+            "<Line> 座標[(40,80)-(400,80)] 幅[0:2] ﾊﾟﾀｰﾝ[1] 線端[0] 描画論理[0]\r\n|"
+            "ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[NAME] ﾘﾋﾟｰﾄIDX=[0]\r\n|出力文字列=[AB]\r\n|"
+            "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[8] y=[16] w=[16] h=[1]\r\n|"
+            "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] 元のﾓｰﾄﾞ\r\n|");
 }
 
 TEST_F(Bytes, DuplexAndBinding) {
