@@ -371,6 +371,51 @@ TEST_F(PrescribeText, FontCommandsOnceAndTheRatioLimited) {
   EXPECT_EQ(s.find("SKFT", s.find("SKFT") + 1), s.find("SKFT 'TypeBankM-M',12.00,3.0,0.0;"));
 }
 
+// The place of a text in the turned page, by rotation and writing direction: a letter A of
+// 50 x 50 dots at 300, 300 dots (baseline 350) on a portrait A4 page (2362 x 3395 dots), its
+// available length -300 (end 0), no pitch: the font of 120 (1/720 inch) lowers the baseline
+// by 7; emulation mode 12 centres a turned cell by half its side (25), TextAdjust keeps it.
+// Turned and vertical texts go in their full-width forms (A is 0x8260).
+TEST_F(PrescribeText, TurnedTextsInTheirPlaces) {
+  const std::string wide = "TEXT '\x82\x60',E;", plain = "TEXT 'A',E;";
+  struct Row {
+    const char* ini;
+    int rotation, vertical;
+    std::string want;  // from the direction commands to their reset
+  } rows[] = {
+      {"", 0, 0, "MAP 300,343;" + plain},
+      {"", 0, 1, "KWM V;PDIR 270;MAP 275,2030;" + wide + "PDIR 0;KWM H;"},
+      {"", 90, 1, "PDIR 90;MAP 3395,343;" + wide + "PDIR 0;"},
+      {"", 90, 0, "KWM V;MAP 275,318;" + wide + "KWM H;"},
+      {"", 180, 1, "KWM V;PDIR 90;MAP 3370,318;" + wide + "PDIR 0;KWM H;"},
+      {"", 180, 0, "PDIR 180;MAP 2362,3088;" + plain + "PDIR 0;"},
+      {"", 270, 1, "PDIR 270;MAP 300,2055;" + wide + "PDIR 0;"},
+      // The length grows by its single-byte share: -300 - 300.
+      {"", 270, 0, "KWM V;PDIR 180;MAP 2637,3063;" + wide + "PDIR 0;KWM H;"},
+      {"[PRESCRIBE2]\nTextAdjust=1\n", 90, 0, "KWM V;MAP 300,343;" + wide + "KWM H;"},
+      {"[PRESCRIBE2]\nTextAdjust=1\n", 180, 1, "KWM V;PDIR 90;MAP 3395,343;" + wide + "PDIR 0;KWM H;"},
+      {"[PRESCRIBE2]\nEmulationMode=15\n", 0, 1,
+       "KWM V;PDIR 270;MAP 300,2055;TEXT '\x1b$B\x23\x41\x1b(H'E;PDIR 0;KWM H;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.ini) + std::to_string(r.rotation) + "/" + std::to_string(r.vertical));
+    Init(r.ini);
+    Texts(1);
+    engine::TextRecord& t = Add("A");
+    t.Rotation = r.rotation, t.Direction = r.vertical;
+    const std::string s = PageTexts();
+    const size_t at = s.find(r.want);
+    EXPECT_NE(at, std::string::npos) << s;
+    // Nothing turns the page between the fonts and the place.
+    if (at != std::string::npos) {
+      const std::string before = s.substr(0, at);
+      EXPECT_EQ(before.find("PDIR"), std::string::npos) << s;
+      EXPECT_EQ(before.find("KWM"), std::string::npos) << s;
+    }
+    engine::FreeFormTables();
+  }
+}
+
 TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {
   Init("");
   Texts(2);
