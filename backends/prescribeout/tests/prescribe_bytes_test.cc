@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/build.h"
+#include "engine/gaiji.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
@@ -414,6 +415,43 @@ TEST_F(PrescribeText, TurnedTextsInTheirPlaces) {
     }
     engine::FreeFormTables();
   }
+}
+
+// Glyph images stand along the text in its order, each at the top of its cell: after the
+// letter A (25 dots) a user-defined character at 325, 300; an IBM-extension character only
+// with UseIbmExt, and 0xFA..0xFC only outside emulation mode 12. Inside TEXT each goes as a
+// full-width blank.
+TEST_F(PrescribeText, GlyphImagesAlongTheText) {
+  engine::ResetGaijiSettings();
+  engine::AddGaijiFontMap("/{SFNT 99,81A1,81A1,F040,\"IPAGothic\"}/");
+  struct Row {
+    const char* ini;
+    const char* text;
+    bool image;
+  } rows[] = {
+      {"", "A\xf0\x40", true},
+      {"", "A\xed\x40", false},
+      {"[PRESCRIBE2]\nUseIbmExt=1\n", "A\xed\x40", true},
+      {"[PRESCRIBE2]\nUseIbmExt=1\n", "A\xfa\x40", false},
+      {"[PRESCRIBE2]\nUseIbmExt=1\nEmulationMode=13\n", "A\xfa\x40", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.ini) + r.text);
+    prescribe::ResetPrescribeWriter();
+    Init(r.ini);
+    Texts(1);
+    Add(r.text);
+    const std::string s = PageTexts();
+    const size_t image = s.find("MAP 325,300;RVCD 0;");
+    EXPECT_EQ(image != std::string::npos, r.image) << s;
+    if (image != std::string::npos) EXPECT_NE(s.find("ENDR;", image), std::string::npos);
+    // The code itself never goes to the printer when its image is drawn.
+    const bool blank = s.find("A\x81\x40") != std::string::npos ||
+                       s.find("A\x1c&\x21\x21") != std::string::npos;
+    EXPECT_EQ(blank, r.image) << s;
+    engine::FreeFormTables();
+  }
+  engine::FreeGaijiFontMap();
 }
 
 TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {
