@@ -454,6 +454,40 @@ TEST_F(PrescribeText, GlyphImagesAlongTheText) {
   engine::FreeGaijiFontMap();
 }
 
+// A Field after a Text of the same size is another kind of object: every cache starts again,
+// so the image model and all font and spacing commands are sent once more; a second
+// occurrence of the field sends none of them.
+TEST_F(PrescribeText, AnotherKindOfObjectResendsTheFonts) {
+  Init("");
+  Texts(1);
+  Add("A");
+  engine::FieldRecord& f = engine::Tables().field.rec[engine::Tables().field.count++];
+  f = engine::FieldRecord{};
+  f.Size = 120, f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  f.X = 400, f.Y = 800;
+  char data[] = "B";
+  engine::FieldSlot slot{};
+  slot.str = data;
+  engine::FieldSlot* slots[1] = {&slot};
+  engine::EngineState& st = engine::State();
+  st.pFieldBuff = slots;
+  st.slot_total = 1;
+  PageTexts();
+  W().D_FieldBegin();
+  W().D_FieldSubXXXX(0, 0, 0);
+  const std::string first = Take();
+  W().D_FieldSubXXXX(0, 0, 0);
+  const std::string second = Take();
+  st.pFieldBuff = nullptr;
+  st.slot_total = 0;
+  EXPECT_EQ(first.find("GPAT 0.00;SIMG 4;DCT 0;SKFT 'TypeBankM-M',12.00,1.0,0.0;"
+                       "AKFT 'TypeBankM-M-Kana';SKCS 50.00,50.00;DELF 1000;"
+                       "SFNT 'TypeBankM-M-Hankaku',12.00,1000,277,1.0,0.0;SCS 25.00;MAP "),
+            0u)
+      << first;
+  EXPECT_EQ(second.substr(0, 4), "MAP ") << second;
+}
+
 TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {
   Init("");
   Texts(2);
