@@ -391,6 +391,38 @@ TEST_F(Bytes, SpacingFractionCarriesDots) {
   }
 }
 
+// Sizes and places by rotation, a Text of size 100 three times as wide (cells of 123 x 41
+// dots, half 60, full 120) at 300, baseline 341: a double-byte character takes the cell
+// turned (width and height exchanged at 90 and 270) and stands a full cell right at 90 and
+// 180 and a cell high up at 180 and 270; a half-width-font letter takes half the width,
+// stands half a cell right at 90 and 180, and moves a fifth of the cell against the baseline.
+TEST_F(Bytes, RotatedCharactersSizesAndPlaces) {
+  Init("");
+  Tables(0, 0);
+  engine::TextRecord& r = AddText("");
+  r.YokoBaiNum = 3;
+  struct Row {
+    int rotation, half_font;
+    const char* text;
+    std::string want;
+  } rows[] = {
+      {0, 0, "\x82\xa0", G("1;2ssF|123wmF|41hmF|0roF|300X|341Y|10tfF") + "\x24\x22"},
+      {90, 0, "\x82\xa0", G("1;2ssF|41wmF|123hmF|90roF|420X|341Y|10tfF") + "\x24\x22"},
+      {180, 0, "\x82\xa0", G("1;2ssF|123wmF|41hmF|180roF|420X|300Y|10tfF") + "\x24\x22"},
+      {270, 0, "\x82\xa0", G("1;2ssF|41wmF|123hmF|270roF|300X|300Y|10tfF") + "\x24\x22"},
+      {0, 1, "A", G("61wmF|41hmF|0roF|300X|333Y|8;1ssF|2tfF") + "A"},
+      {90, 1, "A", G("41wmF|61hmF|90roF|348X|341Y|8;1ssF|2tfF") + "A"},
+      {180, 1, "A", G("61wmF|41hmF|180roF|360X|308Y|8;1ssF|2tfF") + "A"},
+      {270, 1, "A", G("41wmF|61hmF|270roF|312X|300Y|8;1ssF|2tfF") + "A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rotation) + (row.half_font ? " half-width font" : ""));
+    r.Rotation = row.rotation, r.HanFont = row.half_font;
+    escpage::PutTextESCPAGE(0, 0, 60, 120, 0, 0, row.text, 0, 0, 41, 123);
+    EXPECT_EQ(Take(), row.want);
+  }
+}
+
 // A user-defined character (lead byte 0xF0..0xF9) is a glyph image at the top of its cell in
 // font 0, not bold, whatever the object's font and weight; an IBM-extension character is an
 // image in the object's own font and weight only with UseIbmExt, else its JIS bytes.
