@@ -304,6 +304,45 @@ TEST_F(PrescribeBytes, BoxesAndLines) {
   EXPECT_EQ(page.substr(page.size() - 5), "PAGE;");
 }
 
+// Corner paths of a box 600 x 300 dots with radius 30, and where the fill command goes: cut
+// corners walk the cut points, rounded ones turn in arcs and run straight into square ones;
+// a filled box with corners takes its fill before the path, one without after it.
+TEST_F(PrescribeBytes, CornerPathsAndTheirFills) {
+  Init("");
+  engine::FormCounts c{};
+  c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  struct Row {
+    const char* name;
+    int paint, frame, corners, cut;
+    std::string want;
+  } rows[] = {
+      {"CutFilled", 2, 0, 15, 1,
+       "NEWP;DPAT 1;SPD 1;PAT 13;PMZP 0,30;PDZP 30,0;PDZP 570,0;PDZP 600,30;PDZP 600,270;"
+       "PDZP 570,300;PDZP 30,300;PDZP 0,270;CLSP;FILL 1;GPAT 0.00;"},
+      {"CutTopRightOutline", 0, 1, 2, 1,
+       "NEWP;DPAT 1;SPD 1;PMZP 0,30;PDZP 0,0;PDZP 570,0;PDZP 600,30;PDZP 600,300;PDZP 0,300;"
+       "CLSP;STRK;"},
+      {"RoundedLeftOutline", 0, 1, 5, 0,
+       "NEWP;DPAT 1;SPD 1;PMZP 30,0;PARC 30,30,30,90,180;PARC 30,270,30,180,270;PDZP 600,300;"
+       "PDZP 600,0;CLSP;STRK;"},
+      {"PlainFilled", 2, 0, 0, 0,
+       "NEWP;DPAT 1;SPD 1;PMZP 0,0;PDRP 600,0,0,300,-600,0;CLSP;PAT 13;FILL 1;GPAT 0.00;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto& t = engine::Tables().box;
+    t.count = 1;
+    engine::BoxRecord& b = t.rec[0];
+    b = engine::BoxRecord{};
+    b.Printable = 1, b.X2 = 800, b.Y2 = 400, b.CornerSize = 40;
+    b.Paint = r.paint, b.Frame = r.frame, b.Corners = r.corners, b.CornerCut = r.cut;
+    Enter();
+    W().Page_Out();
+    EXPECT_NE(Take().find("GPAT 0.00;SIMG 3;SCAP 2;" + r.want), std::string::npos);
+  }
+}
+
 TEST_F(PrescribeBytes, FillPatternTable) {
   Init("");
   engine::FormCounts c{};
