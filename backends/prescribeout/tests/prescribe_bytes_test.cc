@@ -59,6 +59,26 @@ class PrescribeBytes : public paxtest::HomeTest {
     Take();
   }
   std::string Take() { return backend_.Take(); }
+  // Tables with room for one Box.
+  void OneBoxTables() {
+    engine::FormCounts c{};
+    c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
+    ASSERT_TRUE(engine::AllocFormTables(c));
+  }
+  // The page's one Box, printable, made anew.
+  engine::BoxRecord& OnlyBox() {
+    auto& t = engine::Tables().box;
+    t.count = 1;
+    t.rec[0] = engine::BoxRecord{};
+    t.rec[0].Printable = 1;
+    return t.rec[0];
+  }
+  // The bytes of the page, in PRESCRIBE.
+  std::string Page() {
+    Enter();
+    W().Page_Out();
+    return Take();
+  }
   paxtest::CaptureBackend backend_;
 };
 
@@ -309,9 +329,7 @@ TEST_F(PrescribeBytes, BoxesAndLines) {
 // a filled box with corners takes its fill before the path, one without after it.
 TEST_F(PrescribeBytes, CornerPathsAndTheirFills) {
   Init("");
-  engine::FormCounts c{};
-  c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
-  ASSERT_TRUE(engine::AllocFormTables(c));
+  OneBoxTables();
   struct Row {
     const char* name;
     int paint, frame, corners, cut;
@@ -331,37 +349,25 @@ TEST_F(PrescribeBytes, CornerPathsAndTheirFills) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    auto& t = engine::Tables().box;
-    t.count = 1;
-    engine::BoxRecord& b = t.rec[0];
-    b = engine::BoxRecord{};
-    b.Printable = 1, b.X2 = 800, b.Y2 = 400, b.CornerSize = 40;
+    engine::BoxRecord& b = OnlyBox();
+    b.X2 = 800, b.Y2 = 400, b.CornerSize = 40;
     b.Paint = r.paint, b.Frame = r.frame, b.Corners = r.corners, b.CornerCut = r.cut;
-    Enter();
-    W().Page_Out();
-    EXPECT_NE(Take().find("GPAT 0.00;SIMG 3;SCAP 2;" + r.want), std::string::npos);
+    EXPECT_NE(Page().find("GPAT 0.00;SIMG 3;SCAP 2;" + r.want), std::string::npos);
   }
 }
 
 TEST_F(PrescribeBytes, FillPatternTable) {
   Init("");
-  engine::FormCounts c{};
-  c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
-  ASSERT_TRUE(engine::AllocFormTables(c));
+  OneBoxTables();
   struct Row {
     int paint;
     std::string fill;
   } rows[] = {{8, "PAT 5;"},  {10, "GPAT 1.0000;"}, {17, "GPAT 0.30;"},
               {23, "PAT 2;"}, {30, "PAT 30;"},      {1, "PAT 1;"}};
   for (const Row& r : rows) {
-    auto& t = engine::Tables().box;
-    t.count = 1;
-    t.rec[0] = engine::BoxRecord{};
-    t.rec[0].Printable = 1, t.rec[0].Paint = r.paint, t.rec[0].Tint = 30;
-    t.rec[0].X2 = t.rec[0].Y2 = 400;
-    Enter();
-    W().Page_Out();
-    EXPECT_NE(Take().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
+    engine::BoxRecord& b = OnlyBox();
+    b.Paint = r.paint, b.Tint = 30, b.X2 = b.Y2 = 400;
+    EXPECT_NE(Page().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
   }
 }
 
