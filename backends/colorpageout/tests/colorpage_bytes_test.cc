@@ -13,6 +13,7 @@
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/print_job.h"
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -291,6 +292,54 @@ TEST_F(ColourBytes, LinesAndBoxesSelectTheirColours) {
                          std::to_string(green.y) + "," + std::to_string(green.k) + "*") +
                    G("1owE") + lines + G("1owE") + lines),
             std::string::npos);
+}
+
+// The set-up sends no duplex commands and leaves the page's duplex mode alone, a DUPL
+// request too; with colour output on it registers the palette. With colour on, boxes are
+// drawn before lines, on the page and in the overlay; with it off lines come first.
+TEST_F(ColourBytes, SetUpWithoutDuplexAndTheDrawingOrder) {
+  Init("");
+  Colours({{255, 0, 0}});
+  engine::FormCounts counts{};
+  counts.Box = 1, counts.Line = 1, counts.fBox = 1, counts.fLine = 1;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  engine::EngineTables& t = engine::Tables();
+  engine::LineRecord& l = t.line.rec[t.line.count++];
+  l = engine::LineRecord{};
+  l.Printable = 1, l.X1 = 400, l.Y1 = 400, l.X2 = 800, l.Y2 = 400;
+  engine::BoxRecord& b = t.box.rec[t.box.count++];
+  b = engine::BoxRecord{};
+  b.Printable = 1, b.Frame = 1, b.X1 = 400, b.Y1 = 400, b.X2 = 800, b.Y2 = 800;
+  engine::FLineRecord& fl = t.fline.rec[t.fline.count++];
+  fl = engine::FLineRecord{};
+  fl.X1 = 400, fl.Y1 = 400, fl.X2 = 800, fl.Y2 = 400;
+  engine::FBoxRecord& fb = t.fbox.rec[t.fbox.count++];
+  fb = engine::FBoxRecord{};
+  fb.Frame = 1, fb.X1 = 400, fb.Y1 = 400, fb.X2 = 800, fb.Y2 = 800;
+  t.page.Duplex = -1;
+  engine::Job().overrides.duplex = 1;
+  const engine::WriterOps& w = escpage::ColorPageWriterOps();
+  for (int colour : {1, 0}) {
+    SCOPED_TRACE(colour);
+    engine::SetColourSwitch(colour);
+    engine::SetFormColourFlag(colour);
+    w.STD_Init();
+    std::string setup = Take();
+    EXPECT_EQ(setup.find("sdE"), std::string::npos);
+    EXPECT_EQ(setup.find("bdE"), std::string::npos);
+    EXPECT_EQ(t.page.Duplex, -1);
+    EXPECT_EQ(setup.find("Cf,0,0,255,255,0*") != std::string::npos, colour == 1);
+    const std::string line = "300;300;600;300lG", box = "300;300;600;600;0rG";
+    for (int page : {1, 0}) {
+      SCOPED_TRACE(page ? "page" : "overlay");
+      page ? w.Page_Out() : w.FormRegistStart();
+      const std::string s = Take();
+      ASSERT_NE(s.find(line), std::string::npos) << s;
+      ASSERT_NE(s.find(box), std::string::npos) << s;
+      EXPECT_EQ(s.find(box) < s.find(line), colour == 1) << s;
+    }
+  }
+  engine::Job().overrides = engine::JobOverrides{};
 }
 
 // A 1-bit raster selects the palette of the item colour row set before it; a QR code (no

@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "engine/build.h"
+#include "engine/gaiji.h"
+#include "engine/memory_blocks.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "escpage/escpage_writer.h"
+#include "platform/sjis.h"
 #include "testing/byte_capture.h"
 #include "testing/capture_backend.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -62,6 +66,16 @@ class Bytes : public paxtest::HomeTest {
     b.Printable = 1;
     return b;
   }
+  // A printable Text of size 100 at 400, 400 (1/400 inch) running to 4000.
+  engine::TextRecord& AddText(const char* text) {
+    auto& t = engine::Tables().text;
+    engine::TextRecord& r = t.rec[t.count++];
+    r = engine::TextRecord{};
+    r.Printable = 1, r.Size = 100, r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+    r.X = 400, r.Y = 400, r.EndPos = 4000;
+    snprintf(r.Text, sizeof r.Text, "%s", text);
+    return r;
+  }
   std::string Take() { return backend_.Take(); }
   paxtest::CaptureBackend backend_;
 };
@@ -93,6 +107,58 @@ TEST_F(Bytes, JobSetUpWithFrontBytesOncePerJob) {
   EXPECT_EQ(Take(), std::string("\x1b\x40"));
   w.STD_Init();
   EXPECT_EQ(Take().substr(0, 3), std::string("\x1b\x01\x40"));
+}
+
+// With debug logging on, the start (tray map, front and end bytes), the switch in, a page
+// line, a field, its text, a picture and the switch out log their values in Shift-JIS
+// (Python's cp932 codec reads the lines back).
+TEST_F(Bytes, LogLinesInShiftJis) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n[ESCPAGE]\nFrontProcess=1b,40\nEndProcess=1b\n");
+  home.WriteIni("QZRSRCDV.INI", "[ESCPAGE]\nPaperDev0=4\n");
+  engine::FormCounts counts{};
+  counts.Line = 1, counts.Field = 1, counts.Text = 1, counts.mField = 1;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  auto& lines = engine::Tables().line;
+  engine::LineRecord& l = lines.rec[lines.count++];
+  l = engine::LineRecord{};
+  l.Printable = 1, l.LineType = 1, l.LineWidth = 2, l.X1 = 40, l.Y1 = 80, l.X2 = 400, l.Y2 = 80;
+  auto& fields = engine::Tables().field;
+  engine::FieldRecord& f = fields.rec[fields.count++];
+  f = engine::FieldRecord{};
+  snprintf(f.Name, sizeof f.Name, "%s", "NAME");
+  f.Size = 100, f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  f.X = 400, f.Y = 400, f.EndPos = 4000;
+  engine::EngineState& st = engine::State();
+  char data[] = "AB";
+  engine::FieldSlot slot{};
+  slot.str = data;
+  engine::FieldSlot* slots[1] = {&slot};
+  st.pFieldBuff = slots;
+  st.slot_total = 1;
+  engine::Tables().page.Tray = 1;
+  const engine::WriterOps& w = escpage::EscPageWriterOps();
+  paxtest::ToolResult py = paxtest::Cp932LogOf([&] {
+    ASSERT_EQ(w.InitPrinterXXXX(), 1);
+    w.STD_Init();
+    w.Write_Line();
+    w.D_FieldSubXXXX(0, 0, 0);
+    uint8_t row[2] = {0xFF, 0x00};
+    uint8_t* blocks[] = {row};
+    w.D_BitmapXXXX(8, 16, 16, 1, blocks, 1, 2, 2);
+    w.D_JobEnd(1);
+  });
+  st.pFieldBuff = nullptr;
+  st.slot_total = 0;
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_EQ(py.out,
+            "GetPaperSourceInfo() enter|Dev Key[PaperDev0] Result[4] |"
+            "InitPrinterESCPAGE() FroPro str[1b,40] \r\n|InitPrinterESCPAEG EndPro str[1b] \r\n|"
+            "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] ESC/Page\r\n|GetPaperSource() enter => idx[1] Ret[1] \n|"
+            "<Line> 座標[(40,80)-(400,80)] 幅[0:2] ﾊﾟﾀｰﾝ[1] 線端[0] 描画論理[0]\r\n|"
+            "ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[NAME] ﾘﾋﾟｰﾄIDX=[0]\r\n|出力文字列=[AB]\r\n|"
+            "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[8] y=[16] w=[16] h=[1]\r\n|"
+            "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] 元のﾓｰﾄﾞ\r\n|");
 }
 
 TEST_F(Bytes, DuplexAndBinding) {
@@ -185,12 +251,19 @@ TEST_F(Bytes, LinesWidthsAndPatterns) {
                       seg + "|0;0lpG|1;0;3lwG" + seg + "|0;0lpG|9;0;3lwG" + seg));
 }
 
+// The outline of a box 300..600 dots with radius 30 whose top-left corner alone is rounded.
+constexpr const char* kRoundedOutline =
+    "330;300;570;300lG|600;330;600;570lG|570;600;330;600lG|300;570;300;330lG|"
+    "330;330;30;90;180aG|570;300;601;300lG|600;298;600;330lG|600;570;600;601lG|"
+    "601;600;570;600lG|330;600;298;600lG|300;601;300;570lG";
+
 TEST_F(Bytes, Boxes) {
   Init("");
   struct Row {
     const char* name;
     int x1, y1, x2, y2, paint, frame, corners, size, cut, tint;
     std::string want;
+    int width = 0;  // the width code (3 draws 3 dots; closing lines reach 3 / 2.5 past)
   } rows[] = {
       {"NeitherFillNorOutline", 0, 0, 400, 400, 0, 0, 0, 0, 0, 0, G("0owE|0;0lpG|1;0;3lwG")},
       // 400,400 (1/400 inch) is 300,300 dots.
@@ -206,6 +279,18 @@ TEST_F(Bytes, Boxes) {
       {"CutCorners", 0, 0, 400, 400, 0, 1, 15, 40, 1, 0,
        G("0owE|0;0lpG|1;0;3lwG|0dmG|0;1;0spE|0dmG|"
          "1;8;0;30;30;0;270;0;300;30;300;270;270;300;30;300;0;270pG")},
+      // 300..600 dots, radius 30, only the top-left corner rounded: the shortened sides, the
+      // arc, and two closing lines at each square corner reaching 1.2 dots past it, the
+      // coordinate truncated after the sum (300 - 1.2 is 298, 600 + 1.2 is 601).
+      {"RoundedOutline", 400, 400, 800, 800, 0, 1, 1, 40, 0, 0,
+       G("0owE|0;0lpG|3;0;3lwG|0dmG|0;1;0spE|" + std::string(kRoundedOutline)), 3},
+      // Filled: the rounded rectangle, a square of side 30 filling each square corner back,
+      // then the same outline.
+      {"RoundedFill", 400, 400, 800, 800, 2, 1, 1, 40, 0, 0,
+       G("0owE|0;0lpG|3;0;3lwG|2dmG|0;1;2spE|1dmG|300;300;600;600;30rG|600;300;570;330;0rG|"
+         "300;600;330;570;0rG|600;600;570;570;0rG|0dmG|1;0;100spE|" +
+         std::string(kRoundedOutline)),
+       3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -213,6 +298,7 @@ TEST_F(Bytes, Boxes) {
     engine::BoxRecord& b = AddBox();
     b.X1 = r.x1, b.Y1 = r.y1, b.X2 = r.x2, b.Y2 = r.y2, b.Paint = r.paint, b.Frame = r.frame;
     b.Corners = r.corners, b.CornerSize = r.size, b.CornerCut = r.cut, b.Tint = r.tint;
+    b.LineWidth = r.width;
     g_bytes.clear();
     // Write_Box is reached through the page; the page's other steps draw nothing here.
     escpage::EscPageWriterOps().Page_Out();
@@ -244,13 +330,8 @@ TEST_F(Bytes, BitImages) {
 TEST_F(Bytes, TextsCharacterByCharacter) {
   Init("");
   Tables(0, 0);
-  auto& t = engine::Tables().text;
-  engine::TextRecord& r = t.rec[t.count++];
-  r = engine::TextRecord{};
-  r.Printable = 1, r.Size = 100, r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = 1;
+  engine::TextRecord& r = AddText("A C");
   r.YokoBaiDen = 0;  // a denominator of 0 counts as 1
-  r.X = 400, r.Y = 400, r.EndPos = 4000;
-  strcpy(r.Text, "A C");
   const int S = engine::ConvFormTo300(100, 1), half = engine::ConvFormTo300(100, 0);
   escpage::EscPageWriterOps().Page_Out();
   std::string out = Take();
@@ -273,6 +354,130 @@ TEST_F(Bytes, TextsCharacterByCharacter) {
   out = Take();
   EXPECT_EQ(out.find('\x01'), std::string::npos);
   EXPECT_NE(out.find(G("8;1ssF|2tfF") + "A"), std::string::npos);
+}
+
+// The numbers of every GS "%dX" of a stream, in order.
+std::vector<int> Xs(const std::string& out) {
+  std::vector<int> xs;
+  for (size_t at = out.find('\x1d'); at != std::string::npos; at = out.find('\x1d', at + 1)) {
+    size_t end = at + 1;
+    while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == '-'))
+      ++end;
+    if (end > at + 1 && end < out.size() && out[end] == 'X')
+      xs.push_back(std::stoi(out.substr(at + 1, end - at - 1)));
+  }
+  return xs;
+}
+
+// The spacing fraction carries whole dots into the next advance: with pitch 0 and 50,000
+// (1/100000 dot) a double-byte character adds twice the fraction, so every advance after the
+// first is a dot longer than the cell; single-byte characters add it once, so every second
+// advance gains a dot.
+TEST_F(Bytes, SpacingFractionCarriesDots) {
+  Init("");
+  Tables(0, 0);
+  AddText("");
+  const int half = 20, full = 40;
+  struct Row {
+    const char* text;
+    std::vector<int> xs;
+  } rows[] = {
+      {"\x82\xa0\x82\xa0\x82\xa0", {300, 300 + full, 300 + 2 * full + 1}},
+      {"AAAA", {300, 300 + half, 300 + 2 * half, 300 + 3 * half + 1}},
+  };
+  for (const Row& row : rows) {
+    escpage::PutTextESCPAGE(0, 0, half, full, 0, 50000, row.text, 0, 0, 41, 41);
+    EXPECT_EQ(Xs(Take()), row.xs) << row.text;
+  }
+}
+
+// Sizes and places by rotation, a Text of size 100 three times as wide (cells of 123 x 41
+// dots, half 60, full 120) at 300, baseline 341: a double-byte character takes the cell
+// turned (width and height exchanged at 90 and 270) and stands a full cell right at 90 and
+// 180 and a cell high up at 180 and 270; a half-width-font letter takes half the width,
+// stands half a cell right at 90 and 180, and moves a fifth of the cell against the baseline.
+TEST_F(Bytes, RotatedCharactersSizesAndPlaces) {
+  Init("");
+  Tables(0, 0);
+  engine::TextRecord& r = AddText("");
+  r.YokoBaiNum = 3;
+  struct Row {
+    int rotation, half_font;
+    const char* text;
+    std::string want;
+  } rows[] = {
+      {0, 0, "\x82\xa0", G("1;2ssF|123wmF|41hmF|0roF|300X|341Y|10tfF") + "\x24\x22"},
+      {90, 0, "\x82\xa0", G("1;2ssF|41wmF|123hmF|90roF|420X|341Y|10tfF") + "\x24\x22"},
+      {180, 0, "\x82\xa0", G("1;2ssF|123wmF|41hmF|180roF|420X|300Y|10tfF") + "\x24\x22"},
+      {270, 0, "\x82\xa0", G("1;2ssF|41wmF|123hmF|270roF|300X|300Y|10tfF") + "\x24\x22"},
+      {0, 1, "A", G("61wmF|41hmF|0roF|300X|333Y|8;1ssF|2tfF") + "A"},
+      {90, 1, "A", G("41wmF|61hmF|90roF|348X|341Y|8;1ssF|2tfF") + "A"},
+      {180, 1, "A", G("61wmF|41hmF|180roF|360X|308Y|8;1ssF|2tfF") + "A"},
+      {270, 1, "A", G("41wmF|61hmF|270roF|312X|300Y|8;1ssF|2tfF") + "A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rotation) + (row.half_font ? " half-width font" : ""));
+    r.Rotation = row.rotation, r.HanFont = row.half_font;
+    escpage::PutTextESCPAGE(0, 0, 60, 120, 0, 0, row.text, 0, 0, 41, 123);
+    EXPECT_EQ(Take(), row.want);
+  }
+}
+
+// A user-defined character (lead byte 0xF0..0xF9) is a glyph image at the top of its cell in
+// font 0, not bold, whatever the object's font and weight; an IBM-extension character is an
+// image in the object's own font and weight only with UseIbmExt, else its JIS bytes.
+TEST_F(Bytes, UserDefinedAndIbmExtensionCharactersAsGlyphImages) {
+  engine::ResetGaijiSettings();
+  engine::AddGaijiFontMap("/{SFNT 99,81A1,81A1,F040,\"IPAGothic\"}/");
+  const int S = engine::ConvFormTo300(100, 1);
+  // The glyph RenderGaijiGlyph draws for a cell S x S.
+  auto glyph = [&](int code, int font, int bold) {
+    uint8_t* bits = nullptr;
+    int row_bytes = 0, rows = 0, bytes = 0, rc = -9;
+    void* block =
+        engine::RenderGaijiGlyph(S, S, code, &bits, &row_bytes, &rows, &bytes, &rc, font, bold);
+    EXPECT_EQ(rc, 0) << std::hex << code;
+    std::string image = G("0;300;300drE|300X|300Y|" + std::to_string(row_bytes * rows) + ";" +
+                          std::to_string(row_bytes * 8) + ";" + std::to_string(rows) + ";0bi{I") +
+                        std::string(reinterpret_cast<const char*>(bits), static_cast<size_t>(bytes));
+    engine::GMemFree(block);
+    return image;
+  };
+  struct Row {
+    const char* ini;
+    const char* text;
+    int code, font, bold;  // the glyph drawn; code 0: none, the JIS bytes instead
+  } rows[] = {
+      {"", "\xf0\x40", 0xF040, 0, 0},
+      {"[ESCPAGE]\nUseIbmExt=1\n", "\xf0\x40", 0xF040, 0, 0},
+      {"[ESCPAGE]\nUseIbmExt=1\n", "\xfa\x40", 0xFA40, 1, 1},
+      {"", "\xfa\x40", 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.ini) + std::to_string(row.code));
+    escpage::ResetEscPageWriter();
+    Init(row.ini);
+    Tables(0, 0);
+    engine::TextRecord& r = AddText(row.text);
+    r.ZenFont = 1, r.Bold = 1;
+    escpage::EscPageWriterOps().Page_Out();
+    std::string out = Take();
+    // The character's place and typeface (Gothic, 9), then the image or the JIS bytes.
+    const std::string head = G("300X|" + std::to_string(300 + S) + "Y|9tfF");
+    size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string after = out.substr(at + head.size());
+    if (row.code) {
+      EXPECT_EQ(after.substr(0, after.find(G("0tsE"))), glyph(row.code, row.font, row.bold));
+    } else {
+      EXPECT_EQ(after.find("bi{I"), std::string::npos);
+      const int jis = plat::SjisToJis(0xFA, 0x40);
+      EXPECT_EQ(after.substr(0, 2), std::string({static_cast<char>(jis >> 8),
+                                                 static_cast<char>(jis & 0xFF)}));
+    }
+    engine::FreeFormTables();
+  }
+  engine::FreeGaijiFontMap();
 }
 
 TEST_F(Bytes, FillPatternsAreTheirShapes) {

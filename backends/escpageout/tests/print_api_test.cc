@@ -172,7 +172,8 @@ TEST_F(EscPageRoads, PostScriptOnlyCommandsChangeNothing) {
   }
 }
 
-// A 24-bit BMP in an image field: -200 and nothing of it on the page; a 1-bit BMP prints.
+// A 24-bit BMP in an image field: -200 with the stretch's "Stretch Format Error(01)" in the
+// log and nothing of it on the page; a 1-bit BMP prints.
 TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(32, 8));
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 8));
@@ -189,9 +190,13 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
     spec.kind = "ESCPAGE";
     spec.output = spec.home + ".prn";
     spec.pages = {paxtest::ImageFieldPage(home, r.picture)};
+    const std::string log = spec.home + ".log";
+    spec.moreIni = "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
     printjob::JobResult res = printjob::RunJob(spec);
     ASSERT_EQ(res.endPage.size(), 1u);
     EXPECT_EQ(res.endPage[0], r.status);
+    EXPECT_EQ(paxtest::ReadAll(log).find("Stretch Format Error(01)") != std::string::npos,
+              r.status != 0);
     pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
     ASSERT_TRUE(d.ok()) << d.error;
     ASSERT_EQ(d.pages.size(), 1u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/build.h"
+#include "engine/gaiji.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
@@ -58,6 +59,26 @@ class PrescribeBytes : public paxtest::HomeTest {
     Take();
   }
   std::string Take() { return backend_.Take(); }
+  // Tables with room for one Box.
+  void OneBoxTables() {
+    engine::FormCounts c{};
+    c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
+    ASSERT_TRUE(engine::AllocFormTables(c));
+  }
+  // The page's one Box, printable, made anew.
+  engine::BoxRecord& OnlyBox() {
+    auto& t = engine::Tables().box;
+    t.count = 1;
+    t.rec[0] = engine::BoxRecord{};
+    t.rec[0].Printable = 1;
+    return t.rec[0];
+  }
+  // The bytes of the page, in PRESCRIBE.
+  std::string Page() {
+    Enter();
+    W().Page_Out();
+    return Take();
+  }
   paxtest::CaptureBackend backend_;
 };
 
@@ -303,25 +324,50 @@ TEST_F(PrescribeBytes, BoxesAndLines) {
   EXPECT_EQ(page.substr(page.size() - 5), "PAGE;");
 }
 
+// Corner paths of a box 600 x 300 dots with radius 30, and where the fill command goes: cut
+// corners walk the cut points, rounded ones turn in arcs and run straight into square ones;
+// a filled box with corners takes its fill before the path, one without after it.
+TEST_F(PrescribeBytes, CornerPathsAndTheirFills) {
+  Init("");
+  OneBoxTables();
+  struct Row {
+    const char* name;
+    int paint, frame, corners, cut;
+    std::string want;
+  } rows[] = {
+      {"CutFilled", 2, 0, 15, 1,
+       "NEWP;DPAT 1;SPD 1;PAT 13;PMZP 0,30;PDZP 30,0;PDZP 570,0;PDZP 600,30;PDZP 600,270;"
+       "PDZP 570,300;PDZP 30,300;PDZP 0,270;CLSP;FILL 1;GPAT 0.00;"},
+      {"CutTopRightOutline", 0, 1, 2, 1,
+       "NEWP;DPAT 1;SPD 1;PMZP 0,30;PDZP 0,0;PDZP 570,0;PDZP 600,30;PDZP 600,300;PDZP 0,300;"
+       "CLSP;STRK;"},
+      {"RoundedLeftOutline", 0, 1, 5, 0,
+       "NEWP;DPAT 1;SPD 1;PMZP 30,0;PARC 30,30,30,90,180;PARC 30,270,30,180,270;PDZP 600,300;"
+       "PDZP 600,0;CLSP;STRK;"},
+      {"PlainFilled", 2, 0, 0, 0,
+       "NEWP;DPAT 1;SPD 1;PMZP 0,0;PDRP 600,0,0,300,-600,0;CLSP;PAT 13;FILL 1;GPAT 0.00;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::BoxRecord& b = OnlyBox();
+    b.X2 = 800, b.Y2 = 400, b.CornerSize = 40;
+    b.Paint = r.paint, b.Frame = r.frame, b.Corners = r.corners, b.CornerCut = r.cut;
+    EXPECT_NE(Page().find("GPAT 0.00;SIMG 3;SCAP 2;" + r.want), std::string::npos);
+  }
+}
+
 TEST_F(PrescribeBytes, FillPatternTable) {
   Init("");
-  engine::FormCounts c{};
-  c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
-  ASSERT_TRUE(engine::AllocFormTables(c));
+  OneBoxTables();
   struct Row {
     int paint;
     std::string fill;
   } rows[] = {{8, "PAT 5;"},  {10, "GPAT 1.0000;"}, {17, "GPAT 0.30;"},
               {23, "PAT 2;"}, {30, "PAT 30;"},      {1, "PAT 1;"}};
   for (const Row& r : rows) {
-    auto& t = engine::Tables().box;
-    t.count = 1;
-    t.rec[0] = engine::BoxRecord{};
-    t.rec[0].Printable = 1, t.rec[0].Paint = r.paint, t.rec[0].Tint = 30;
-    t.rec[0].X2 = t.rec[0].Y2 = 400;
-    Enter();
-    W().Page_Out();
-    EXPECT_NE(Take().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
+    engine::BoxRecord& b = OnlyBox();
+    b.Paint = r.paint, b.Tint = 30, b.X2 = b.Y2 = 400;
+    EXPECT_NE(Page().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
   }
 }
 
@@ -369,6 +415,122 @@ TEST_F(PrescribeText, FontCommandsOnceAndTheRatioLimited) {
   EXPECT_EQ(s.substr(second, 4), "MAP ");
   EXPECT_NE(s.find("SKFT 'TypeBankM-M',12.00,3.0,0.0;"), std::string::npos);
   EXPECT_EQ(s.find("SKFT", s.find("SKFT") + 1), s.find("SKFT 'TypeBankM-M',12.00,3.0,0.0;"));
+}
+
+// The place of a text in the turned page, by rotation and writing direction: a letter A of
+// 50 x 50 dots at 300, 300 dots (baseline 350) on a portrait A4 page (2362 x 3395 dots), its
+// available length -300 (end 0), no pitch: the font of 120 (1/720 inch) lowers the baseline
+// by 7; emulation mode 12 centres a turned cell by half its side (25), TextAdjust keeps it.
+// Turned and vertical texts go in their full-width forms (A is 0x8260).
+TEST_F(PrescribeText, TurnedTextsInTheirPlaces) {
+  const std::string wide = "TEXT '\x82\x60',E;", plain = "TEXT 'A',E;";
+  struct Row {
+    const char* ini;
+    int rotation, vertical;
+    std::string want;  // from the direction commands to their reset
+  } rows[] = {
+      {"", 0, 0, "MAP 300,343;" + plain},
+      {"", 0, 1, "KWM V;PDIR 270;MAP 275,2030;" + wide + "PDIR 0;KWM H;"},
+      {"", 90, 1, "PDIR 90;MAP 3395,343;" + wide + "PDIR 0;"},
+      {"", 90, 0, "KWM V;MAP 275,318;" + wide + "KWM H;"},
+      {"", 180, 1, "KWM V;PDIR 90;MAP 3370,318;" + wide + "PDIR 0;KWM H;"},
+      {"", 180, 0, "PDIR 180;MAP 2362,3088;" + plain + "PDIR 0;"},
+      {"", 270, 1, "PDIR 270;MAP 300,2055;" + wide + "PDIR 0;"},
+      // The length grows by its single-byte share: -300 - 300.
+      {"", 270, 0, "KWM V;PDIR 180;MAP 2637,3063;" + wide + "PDIR 0;KWM H;"},
+      {"[PRESCRIBE2]\nTextAdjust=1\n", 90, 0, "KWM V;MAP 300,343;" + wide + "KWM H;"},
+      {"[PRESCRIBE2]\nTextAdjust=1\n", 180, 1, "KWM V;PDIR 90;MAP 3395,343;" + wide + "PDIR 0;KWM H;"},
+      {"[PRESCRIBE2]\nEmulationMode=15\n", 0, 1,
+       "KWM V;PDIR 270;MAP 300,2055;TEXT '\x1b$B\x23\x41\x1b(H'E;PDIR 0;KWM H;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.ini) + std::to_string(r.rotation) + "/" + std::to_string(r.vertical));
+    Init(r.ini);
+    Texts(1);
+    engine::TextRecord& t = Add("A");
+    t.Rotation = r.rotation, t.Direction = r.vertical;
+    const std::string s = PageTexts();
+    const size_t at = s.find(r.want);
+    EXPECT_NE(at, std::string::npos) << s;
+    // Nothing turns the page between the fonts and the place.
+    if (at != std::string::npos) {
+      const std::string before = s.substr(0, at);
+      EXPECT_EQ(before.find("PDIR"), std::string::npos) << s;
+      EXPECT_EQ(before.find("KWM"), std::string::npos) << s;
+    }
+    engine::FreeFormTables();
+  }
+}
+
+// Glyph images stand along the text in its order, each at the top of its cell: after the
+// letter A (25 dots) a user-defined character at 325, 300; an IBM-extension character only
+// with UseIbmExt, and 0xFA..0xFC only outside emulation mode 12. Inside TEXT each goes as a
+// full-width blank.
+TEST_F(PrescribeText, GlyphImagesAlongTheText) {
+  engine::ResetGaijiSettings();
+  engine::AddGaijiFontMap("/{SFNT 99,81A1,81A1,F040,\"IPAGothic\"}/");
+  struct Row {
+    const char* ini;
+    const char* text;
+    bool image;
+  } rows[] = {
+      {"", "A\xf0\x40", true},
+      {"", "A\xed\x40", false},
+      {"[PRESCRIBE2]\nUseIbmExt=1\n", "A\xed\x40", true},
+      {"[PRESCRIBE2]\nUseIbmExt=1\n", "A\xfa\x40", false},
+      {"[PRESCRIBE2]\nUseIbmExt=1\nEmulationMode=13\n", "A\xfa\x40", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.ini) + r.text);
+    prescribe::ResetPrescribeWriter();
+    Init(r.ini);
+    Texts(1);
+    Add(r.text);
+    const std::string s = PageTexts();
+    const size_t image = s.find("MAP 325,300;RVCD 0;");
+    EXPECT_EQ(image != std::string::npos, r.image) << s;
+    if (image != std::string::npos) EXPECT_NE(s.find("ENDR;", image), std::string::npos);
+    // The code itself never goes to the printer when its image is drawn.
+    const bool blank = s.find("A\x81\x40") != std::string::npos ||
+                       s.find("A\x1c&\x21\x21") != std::string::npos;
+    EXPECT_EQ(blank, r.image) << s;
+    engine::FreeFormTables();
+  }
+  engine::FreeGaijiFontMap();
+}
+
+// A Field after a Text of the same size is another kind of object: every cache starts again,
+// so the image model and all font and spacing commands are sent once more; a second
+// occurrence of the field sends none of them.
+TEST_F(PrescribeText, AnotherKindOfObjectResendsTheFonts) {
+  Init("");
+  Texts(1);
+  Add("A");
+  engine::FieldRecord& f = engine::Tables().field.rec[engine::Tables().field.count++];
+  f = engine::FieldRecord{};
+  f.Size = 120, f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  f.X = 400, f.Y = 800;
+  char data[] = "B";
+  engine::FieldSlot slot{};
+  slot.str = data;
+  engine::FieldSlot* slots[1] = {&slot};
+  engine::EngineState& st = engine::State();
+  st.pFieldBuff = slots;
+  st.slot_total = 1;
+  PageTexts();
+  W().D_FieldBegin();
+  W().D_FieldSubXXXX(0, 0, 0);
+  const std::string first = Take();
+  W().D_FieldSubXXXX(0, 0, 0);
+  const std::string second = Take();
+  st.pFieldBuff = nullptr;
+  st.slot_total = 0;
+  EXPECT_EQ(first.find("GPAT 0.00;SIMG 4;DCT 0;SKFT 'TypeBankM-M',12.00,1.0,0.0;"
+                       "AKFT 'TypeBankM-M-Kana';SKCS 50.00,50.00;DELF 1000;"
+                       "SFNT 'TypeBankM-M-Hankaku',12.00,1000,277,1.0,0.0;SCS 25.00;MAP "),
+            0u)
+      << first;
+  EXPECT_EQ(second.substr(0, 4), "MAP ") << second;
 }
 
 TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {

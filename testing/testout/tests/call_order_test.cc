@@ -338,6 +338,18 @@ const OrderCase kEscPage[] = {
     {"EndDoc", "escpage", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
      Then(kFirstPage, {"/{ENDDOC}", "Start_End_Signal 1", "D_JobEnd 1"})},
+    // The eject outside job spool mode: its set-up is a document of its own.
+    {"EjectPageSpool", "escpage", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "end"},
+     Then(kFirstPageDocument, {"/{EJCT}", "StartDocument", "D_Eject", "EndDocument",
+      "Start_End_Signal 1", "D_JobEnd 1"})},
+    // The first stacked page printed at once: a document of its own in job spool mode too,
+    // set up and registered (one page stacked), with no job end of its own.
+    {"StackOutputFirst", "escpage", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/", "end"},
+     Then(kRead, {"/{STKD}", "/{STKM}", "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument",
+      "/{STKD}", "Start_End_Signal 1", "D_JobEnd 1"})},
     // The stacked pages are a document of their own, with no job end.
     {"StackOutput", "escpage", kJobSpool, 1, 2,
      {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},

@@ -46,24 +46,27 @@ void PutRect(int x1, int y1, int x2, int y2, int r) {
 namespace {
 
 // The four sides shortened by e and the corners: arcs where flagged, closing lines (reaching
-// past the corner by w / 2.5) where not.
+// past the corner by w / 2.5) where not. The reach is a fraction of a dot: each end is the
+// coordinate plus or minus it, truncated (300 - 1.2 ends at 298, 600 + 1.2 at 601).
 void Outline(int x1, int y1, int x2, int y2, int flags, int e, int w) {
   Segment(x1 + e, y1, x2 - e, y1);
   Segment(x2, y1 + e, x2, y2 - e);
   Segment(x2 - e, y2, x1 + e, y2);
   Segment(x1, y2 - e, x1, y1 + e);
-  const int x = static_cast<int>(w / 2.5);
+  const double reach = w / 2.5;
+  auto plus = [reach](int v) { return static_cast<int>(v + reach); };
+  auto minus = [reach](int v) { return static_cast<int>(v - reach); };
   auto arc = [&](int cx, int cy, int a0, int a1) {
     GsCmd("aG", cx, cy, e, a0, a1);
   };
   if (flags & 1) arc(x1 + e, y1 + e, 90, 180);
-  else Segment(x1, y1 + e, x1, y1 - x), Segment(x1 - x, y1, x1 + e, y1);
+  else Segment(x1, y1 + e, x1, minus(y1)), Segment(minus(x1), y1, x1 + e, y1);
   if (flags & 2) arc(x2 - e, y1 + e, 0, 90);
-  else Segment(x2 - e, y1, x2 + x, y1), Segment(x2, y1 - x, x2, y1 + e);
+  else Segment(x2 - e, y1, plus(x2), y1), Segment(x2, minus(y1), x2, y1 + e);
   if (flags & 8) arc(x2 - e, y2 - e, 270, 360);
-  else Segment(x2, y2 - e, x2, y2 + x), Segment(x2 + x, y2, x2 - e, y2);
+  else Segment(x2, y2 - e, x2, plus(y2)), Segment(plus(x2), y2, x2 - e, y2);
   if (flags & 4) arc(x1 + e, y2 - e, 180, 270);
-  else Segment(x1 + e, y2, x1 - x, y2), Segment(x1, y2 + x, x1, y2 - e);
+  else Segment(x1 + e, y2, minus(x1), y2), Segment(x1, plus(y2), x1, y2 - e);
 }
 
 void CutCornerPolygon(int x1, int y1, int x2, int y2, int flags, int e, bool outline, bool fill) {
