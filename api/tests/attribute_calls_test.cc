@@ -168,6 +168,9 @@ TEST_F(AttributeJobTest, GetAttributeAndWrongCalls) {
   EXPECT_STREQ(out, "10");
   EXPECT_EQ(KyGetAttribute(handle_, "NOSUCH", "Size", out), -120);
   EXPECT_EQ(KyGetAttribute(handle_, "S", "Nope", out), -121);
+  EXPECT_EQ(KyGetAttribute(handle_, "S", "Size", nullptr), -123);  // no row of its own
+  EXPECT_EQ(KyGetAttribute(handle_, "s", "sIZE", out), 0);        // names in any case
+  EXPECT_STREQ(out, "10.5");
   EXPECT_EQ(KyGetAttribute(handle_ + 1, "S", "Size", out), -1);
   EXPECT_EQ(KyAttribute(handle_ + 1, "S", "Bold=1"), -1);
   EXPECT_EQ(KyAttributen(handle_, "R", 4, "Bold=1"), -22);  // R has three occurrences

@@ -172,7 +172,10 @@ int WindowHandle() { return atoi(PmSetting("hWndPrSvr", 255).c_str()); }
 
 int SpoolAndPrn1st(const DocumentRecord& rec) {
   if (rec.printer.empty()) {
-    EngineLog(1, kQueMoveFailed, 0L, 0L);
+    // The print manager did not queue the document: what was spooled for it is dropped.
+    uint32_t job = 0, bytes = 0;
+    CancelSpoolJob(&job, &bytes);
+    EngineLog(1, kQueMoveFailed, static_cast<long>(job), static_cast<long>(bytes));
     return 0;
   }
   S().window_read = true;

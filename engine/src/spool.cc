@@ -631,6 +631,16 @@ int PmEndDoc() {
 
 void EndSpoolJob() { Spool().job_failed = false; }
 
+void CancelSpoolJob(uint32_t* job, uint32_t* bytes) {
+  SpoolState& s = Spool();
+  *job = s.handle ? s.job_id : 0;
+  *bytes = s.handle ? s.bytes : 0;
+  if (!s.handle) return;
+  plat::AbortPrinter(s.handle);
+  plat::ClosePrinter(s.handle);
+  ClearJob();
+}
+
 void PmAbortDoc() {
   SpoolState& s = Spool();
   int method = SpoolMethod();

@@ -2,7 +2,7 @@
 // name are taken from the viewer's install folder (WIN.INI [OW Viewer] InstallDir). On
 // Windows the back-end rewrote its own import slots of the profile functions; here the
 // platform's profile layer, which each library holds a copy of, redirects this back-end's
-// calls the same way and no further. Installed once per load; a second command changes
+// calls the same way and no further, and its font metrics file (QZRPSAFM.DAT) with them. Installed once per load; a second command changes
 // nothing. An empty InstallDir installs nothing (it would send the files to the root).
 #include <string>
 
@@ -34,6 +34,7 @@ void RedirectProfileApi(const Command&) {
   redirect.int_reads = {"QZREPORT.INI", "QZRDEFLT.INI", "QZRPRMNG.INI", "QZRSRCDV.INI",
                         "QZRPDFNT.INI"};
   redirect.writes = {"QZREPORT.INI"};
+  redirect.opens = {"QZRPSAFM.DAT"};  // the PostScript writer's font metrics
   plat::SetProfileRedirect(&redirect);
   st.viewer_redirect = true;
 }

@@ -588,6 +588,11 @@ TEST_F(Items, Page) {
   EXPECT_STREQ(p.PaperName, "A4");
   ASSERT_EQ(Load(MakeLine("Page", 9, {{4, "1"}, {9, "x"}})), 0);
   EXPECT_EQ(T().page.Duplex, -1);
+  // No job command overrides the bin, stapling, sorting or punching yet.
+  EXPECT_EQ(T().page.OutputBin, -1);
+  EXPECT_EQ(T().page.Staple, -1);
+  EXPECT_EQ(T().page.Sort, -1);
+  EXPECT_EQ(T().page.Punch, -1);
   EXPECT_STREQ(T().page.Title2, "");
   EXPECT_EQ(T().page.PaperLength, 0);
   EXPECT_STREQ(T().page.NextForm, "");

@@ -802,6 +802,16 @@ void SetProfileRedirect(const ProfileRedirect* redirect) {
   g_resolve_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
+std::string RedirectedOpenPath(const std::string& path) {
+  if (!g_redirect_set.load(std::memory_order_acquire)) return path;
+  std::lock_guard<std::mutex> guard(g_redirect_lock);
+  if (!g_redirect) return path;
+  for (const std::string& n : g_redirect->opens)
+    if (path.size() >= n.size() && SjisEqualNoCase(path.substr(path.size() - n.size()), n))
+      return FindNoCase(JoinPath(g_redirect->dir, n));
+  return path;
+}
+
 int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
                   char* buf, int size) {
   if (!buf || size <= 0) return 0;

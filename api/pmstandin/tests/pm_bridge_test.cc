@@ -47,6 +47,48 @@ int StoreOnePage(const std::string& out, const std::string& form, F&& set) {
   return KyQuit(h);
 }
 
+// What the application set for the job and what the form's Page line says reach the
+// document's record at their offsets.
+TEST_F(PmTest, TheRecordCarriesTheJobsSettingsAndThePageLine) {
+  Settings("[PrnLanguage]\nCount=2\n1=ESC/P\n2=LIPS\n");
+  std::string form = paxtest::ReadAll(form_);
+  form.replace(0, form.find('\n'),
+               "Page 5 1 0 0 0 0 2 3 \"T\" \"\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"B4PAPER\" 1 2");
+  home.WriteFile("B4.FRM", form);
+  ASSERT_EQ(StoreOnePage(home.Path("out.prn"), home.Path("B4.FRM"),
+                         [](int h) {
+                           KySetDocName2(h, "MYDOC");
+                           KySetUserName(h, "USERX");
+                           KySetComputerName(h, "COMPX");
+                           KySetDocumentSaveMode(h, 7, 8, "SAVE", 9);
+                           EXPECT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0);
+                           KyComout(h, "/{PLNG lips}/");
+                         }),
+            0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(rec.U16(14), 3);  // Parts
+  EXPECT_GT(rec.U16(16), 2000);  // the year of creation
+  EXPECT_GT(rec.U16(32), 2000);  // and of the job end
+  EXPECT_EQ(rec.Text(356, 81), "MYDOC");
+  EXPECT_EQ(rec.Text(437, 81), "USERX");
+  EXPECT_EQ(rec.Text(518, 81), "COMPX");
+  EXPECT_EQ(rec.Text(855, 256), "PRN1");
+  EXPECT_EQ(rec.I32(1388), 5);  // look-ahead
+  EXPECT_EQ(rec.I32(1392), 5);  // Size
+  EXPECT_EQ(rec.I32(1396), 1);  // Landscape
+  EXPECT_EQ(rec.I32(1704), 7);  // save mode, values and text
+  EXPECT_EQ(rec.I32(1708), 8);
+  EXPECT_EQ(rec.I32(1712), 9);
+  EXPECT_EQ(rec.Text(1716, 256), "SAVE");
+  EXPECT_EQ(rec.Text(1972, 21), "B4PAPER");
+  EXPECT_EQ(rec.b[1993], 1);      // Duplex
+  EXPECT_EQ(rec.I32(1996), 2);    // Binding
+  EXPECT_EQ(rec.I32(2011), 2);    // Copies
+  EXPECT_EQ(rec.b[2021], 2);      // the printer language's number in [PrnLanguage]
+  EXPECT_EQ(rec.b[2022], 0);      // no group
+}
+
 TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   Settings("LocalPortGroup=grp\n");
   EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,

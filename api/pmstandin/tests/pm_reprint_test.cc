@@ -255,6 +255,42 @@ TEST_F(PmTest, PdfReprintLeavesNothingInTheTemporaryFolder) {
   EXPECT_EQ(left(), std::vector<std::string>{});
 }
 
+// The reprint to a PDF file does not end the document: like any job's, the file is complete
+// at the document end (KyEndDoc), the next printer switch (also that of the next reprint) or
+// KyQuit, and not before.
+TEST_F(PmTest, PdfReprintIsCompleteAtTheDocumentEnd) {
+  namespace fs = std::filesystem;
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  Settings("");
+  StoreJob(home.Path("original.prn"), 2);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  fs::remove(modules_ + "/libpdfout.so");
+  std::string doc = rec.file(), a = home.Path("a.pdf"), b = home.Path("b.pdf"),
+              c = home.Path("c.pdf");
+  char kind[] = "PDF", name[] = "reprint";
+  auto pages = [](const std::string& f) {
+    return paxtest::RunTool({"qpdf", "--show-npages", f}).out;
+  };
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  DocInfo two;
+  two.I32(24, 2);
+  ASSERT_EQ(KyPrintStart4PM(h, doc.data(), 1, 2, kind, a.data(), nullptr, name, -1, two.b), 0);
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(KyEndDoc(h), 0);
+  EXPECT_EQ(pages(a), "2\n");
+  DocInfo one;
+  one.I32(24, 2);
+  ASSERT_EQ(KyPrintStart4PM(h, doc.data(), 2, 2, kind, b.data(), nullptr, name, -1, one.b), 0);
+  ASSERT_EQ(KyPrintStart4PM(h, doc.data(), 1, 2, kind, c.data(), nullptr, name, -1, two.b), 0);
+  EXPECT_EQ(pages(b), "1\n");  // ended by the second reprint's printer switch
+  EXPECT_FALSE(fs::exists(c));
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(pages(c), "2\n");
+  EXPECT_EQ(pages(a), "2\n");
+}
+
 TEST_F(PmTest, DamagedDocumentsGiveAStatus) {
   Settings("");
   StoreJob(home.Path("original.prn"), 2);
@@ -495,3 +531,4 @@ TEST_F(PmTest, BitmapFieldListOfCallFunc12) {
 
 }  // namespace
 }  // namespace apitest
+

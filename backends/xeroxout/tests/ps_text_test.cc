@@ -3,7 +3,11 @@
 // characters in the second pass only, shadows, and the metrics file.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "barlib/barlib.h"
+#include "engine/engine.h"
+#include "platform/profile.h"
 #include "pswriter/ps_testing.h"
 #include "testing/bounded_child.h"
 #include "xerox_fixture.h"
@@ -240,6 +244,34 @@ TEST_F(TextTest, MetricsFileCentresHalfWidthCharacters) {
   ASSERT_EQ(mkfifo(home.Path("QZRPSAFM.DAT").c_str(), 0600), 0);
   int r = paxtest::RunBoundedChild([] { return ps::LoadAfmFile("Courier").empty() ? 0 : 1; });
   EXPECT_EQ(r, 0) << "-1: the read hung";
+}
+
+// In viewer mode ("/{OWVIEWER}/") the metrics file is the viewer folder's, as the settings
+// are; before the command, and for a file of another name, the settings folder's.
+TEST_F(TextTest, ViewerModeTakesTheMetricsFileOfTheViewerFolder) {
+  struct Undo {
+    ~Undo() {
+      plat::SetProfileRedirect(nullptr);
+      engine::State().viewer_redirect = false;
+    }
+  } undo;
+  auto metrics = [](int width) {
+    std::string file(4 + 2304, '\0');
+    file[0] = 1;
+    memcpy(&file[4], "Courier", 7);
+    size_t e = 4 + 256 + 8 * 'i';
+    file[e + 4] = static_cast<char>(width & 0xFF);
+    file[e + 5] = static_cast<char>(width >> 8);
+    file[e + 6] = 1;
+    return file;
+  };
+  home.WriteFile("QZRPSAFM.DAT", metrics(300));  // (500 - 300) / 2 x 100 / 1000 = 10
+  std::filesystem::create_directories(home.Path("viewer"));
+  home.WriteFile("viewer/QZRPSAFM.DAT", metrics(100));  // (500 - 100) / 2 x 100 / 1000 = 20
+  home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + home.Path("viewer") + "\\\n");
+  EXPECT_EQ(ps::GetAfmCharOffset(ps::LoadAfmFile("Courier"), 'i', 100), 10);
+  Send("/{OWVIEWER}/\r\n");
+  EXPECT_EQ(ps::GetAfmCharOffset(ps::LoadAfmFile("Courier"), 'i', 100), 20);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ int PmEndDoc();
 void PmAbortDoc();
 // The job is over (job end, printer switch): a failure of it has been reported.
 void EndSpoolJob();
+// The open spooler job (method 1) cancelled and closed; its id and byte count in *job and
+// *bytes (0 when none is open). The next record opens a new job.
+void CancelSpoolJob(uint32_t* job, uint32_t* bytes);
 void PmSetPrinterName(const char* printer, const char* port);
 // The texts PM_SetPrinterName kept ("" until set).
 const std::string& PmPrinterName();

@@ -64,8 +64,12 @@ struct ProfileRedirect {
   std::vector<std::string> string_reads;  // GetProfileStr, ProfileValue, ProfileString, lists
   std::vector<std::string> int_reads;     // GetProfileInt
   std::vector<std::string> writes;        // WriteProfileStr, ProfileAddSection
+  std::vector<std::string> opens;         // data files: RedirectedOpenPath
 };
 void SetProfileRedirect(const ProfileRedirect* redirect);
+// A data file this module opens by path: with a redirection whose opens list names the path's
+// last bytes (without regard to case), "<dir>/<name>"; otherwise the path unchanged.
+std::string RedirectedOpenPath(const std::string& path);
 
 // One job step reads its settings as of one moment: while a scope lives on the calling thread,
 // this library's reads check each file against the disk (inode, size, modification time), and

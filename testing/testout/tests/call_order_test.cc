@@ -152,6 +152,12 @@ const OrderCase kReference[] = {
       "STD_End", "FormRegistEnd", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
       "FormRegistEnd", "/{STKD}", "Start_End_Signal 1", "D_JobEnd 1"})},
+    // A stored page of three page parts printed again with the part mask 5: parts 1 and 3.
+    {"StoredPagePartsByMask", "reference", kJobSpool, 1, 3,
+     {"init", "start", "reprint parts 1 and 3", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "Page_Out part=2,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // --- The newer build (the LIPS family): its own page start and end, no STD_End ------------
@@ -1006,7 +1012,7 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       std::filesystem::create_directories(home.Path(dir));
       home.WriteIni(dir + "/QZREPORT.INI", step == "viewer" ? kPageSpool : kJobSpool);
       home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + home.Path(dir) + "\n");
-    } else if (step == "reprint") {
+    } else if (step == "reprint" || step == "reprint parts 1 and 3") {
       // A stored page handed back as the print manager does (its page record, no objects),
       // printed as a new form.
       engine::PageRecord page{};
@@ -1018,7 +1024,8 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       using SetFn = int (*)(void*, void*, void*, void*);
       using PutFn = int (*)(int, void*, uint32_t, int);
       ASSERT_EQ(Sym<SetFn>("PM_SetDataPtrs")(nullptr, &set, nullptr, &counts), 0);
-      EXPECT_EQ(Sym<PutFn>("PM_PutOnePage")(1, &set, 1, 0), 0);
+      const uint32_t mask = step == "reprint" ? 1 : 5;
+      EXPECT_EQ(Sym<PutFn>("PM_PutOnePage")(1, &set, mask, 0), 0);
     } else if (step == "print manager holds") {
       // The print manager's stand-in, with a default printer for its documents (a file).
       const char* path = getenv("PAXMERE_MODULE_PATH");

@@ -17,6 +17,7 @@
 
 #include <cups/cups.h>
 
+#include "engine/print_manager.h"
 #include "job_fixture.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -214,6 +215,34 @@ TEST_F(Spool, AbortDropsTheJob) {
   EXPECT_EQ(Page("two"), 0);
   EXPECT_EQ(End(), 0);
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A document the print manager did not queue (its record came back without an output
+// printer) is not printed first: the spooler job open for it is cancelled, with the job and
+// its bytes in the log line, and the next page starts a job of its own.
+TEST_F(Spool, UnqueuedDocumentCancelsTheOpenJob) {
+  static std::string log;
+  log.clear();
+  std::string file = home.Path("out.prn");
+  home.WriteIni("WIN.INI", "[Devices]\nFilePrn=RAW,FILE:" + file + "\n");
+  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=FilePrn\n");
+  Start();
+  ASSERT_EQ(Page("one"), 0);
+  const size_t sent = g_seen.bytes.size();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 1) log += text;
+  });
+  engine::State().trace_level = 1;
+  EXPECT_EQ(engine::SpoolAndPrn1st(engine::DocumentRecord{}), 0);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_NE(log.find("Size=[" + std::to_string(sent) + "]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("JOB=[0]"), std::string::npos) << log;
+  EXPECT_EQ(Page("two"), 0);
+  EXPECT_EQ(End(), 0);
+  const std::string printed = paxtest::ReadAll(file);
+  EXPECT_EQ(printed.find("one"), std::string::npos);
+  EXPECT_NE(printed.find("two"), std::string::npos);
 }
 
 TEST_F(Spool, SplmSwitchesToTheSpoolFile) {

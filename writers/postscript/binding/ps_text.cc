@@ -273,7 +273,8 @@ int GetAfmCharOffset(const PsAfmTable& metrics, int code, int size) {
 }
 
 PsAfmTable LoadAfmFile(const std::string& fontName) {
-  std::string path = plat::JoinPath(plat::HomeDir(), "QZRPSAFM.DAT");
+  // In viewer mode the viewer's folder holds it, as it holds the settings.
+  std::string path = plat::RedirectedOpenPath(plat::JoinPath(plat::HomeDir(), "QZRPSAFM.DAT"));
   std::string local = engine::LocalFilePath(path.c_str());
   FILE* f = plat::OpenRegularStream(local.c_str());
   if (!f) return {};
