@@ -47,6 +47,30 @@ TEST_F(DotText, TextBytes) {
        "CourierESCP=2\n",
        F + "." + E + B({'k', 2}) + "A",
        E + "M"},
+      // Typeface 5 at pitch 15: elite (ESC M) around the single-byte characters, 3 dots of
+      // its wider advance taken off the 9-dot gap after each but the last, pica after the
+      // last; a gap of 3 still moves (by 0), one of 1 moves back (ESC \ -2).
+      {"EscpEliteTypeface",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 1, 1, 1, 1},
+       "AB",
+       "CourierESCP=5\n",
+       F + "." + E + B({'k', 5}) + E + "M" + "A" + E + B({'\\', 6, 0}) + F + B({'!', 2}) +
+           F + "K" + F + "." + E + B({'k', 5}) + "B" + E + "P",
+       ""},
+      {"EscpEliteGapOf3", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1, 40, 1822}, "AB",
+       "CourierESCP=5\n", E + "MA" + E + B({'\\', 0, 0}) + F + B({'!', 2}), ""},
+      {"EscpEliteGapOf1", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1, 40, 1644}, "AB",
+       "CourierESCP=5\n", E + "MA" + E + B({'\\', 0xFE, 0xFF}) + F + B({'!', 2}), ""},
+      // Pitch 10: the typeface alone, no elite and the whole gap.
+      {"EscpPitch10Typeface",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 1, 1, 1, 1},
+       "AB",
+       "CourierESCP=5\nPitchESCP=10\n",
+       F + "." + E + B({'k', 5}) + "A" + E + B({'\\', 9, 0}) + F + B({'!', 2}) + F + "K" + F +
+           "." + E + B({'k', 5}) + "B",
+       E + "M"},
       {"EscpHalfSize",
        "ESCP",
        {"A", 400, 400, 108, 1, 2, 1, 2},
