@@ -95,6 +95,17 @@ TEST_F(DotText, TextBytes) {
        E + "K" + E + "h0" + B({0}) + "A" + E + "F0172",
        ""},
       {"Pr201Kanji", "PR201", {"A"}, "\x8a\xbf", "", E + "K" + E + "h0" + "\x34\x41", ""},
+      // Half size: the field's magnification text, then the single-byte one once, the
+      // character by its JIS code.
+      {"Pr201HalfSize", "PR201", {"A", 400, 400, 108, 1, 2, 1, 2}, "AB", "",
+       E + "K" + E + "K" + E + "h0" + F + "m1/1,1/2,H." + F + "m1/2,1/2,H." + E + "K" + E + "h0" +
+           "\x23\x41",
+       F + "m1/2,1/2,H." + E + "K" + E + "h0\x23\x42"},
+      // Spread: the layout's halved spacing twice after a single-byte character (900 - 26).
+      {"EscpSpread", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 0, 40, 2400, 0, 0, 4}, "AB", "",
+       "A" + E + B({'\\', 0x6A, 3}), ""},
+      {"EscpDoubleWidthKanji", "ESCP", {"A", 400, 400, 108, 1, 1, 2, 1}, "\x8a\xbf", "",
+       F + B({'!', 4}) + F + "K" + "\x34\x41", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
