@@ -62,6 +62,11 @@ TEST_F(DotText, TextBytes) {
        "CourierESCP=5\n", E + "MA" + E + B({'\\', 0, 0}) + F + B({'!', 2}), ""},
       {"EscpEliteGapOf1", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1, 40, 1644}, "AB",
        "CourierESCP=5\n", E + "MA" + E + B({'\\', 0xFE, 0xFF}) + F + B({'!', 2}), ""},
+      // The gap's half dot carries at the second character (ESC \ 10 - 3), but not for OCR-B.
+      {"EscpEliteCarry", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "ABC", "CourierESCP=5\n",
+       "B" + E + B({'\\', 7, 0}), ""},
+      {"EscpOcrbNoCarry", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "ABC",
+       "CourierESCP=5\nOcrbESCP=1\n", "B" + E + B({'\\', 6, 0}), ""},
       // Pitch 10: the typeface alone, no elite and the whole gap.
       {"EscpPitch10Typeface",
        "ESCP",
