@@ -373,3 +373,30 @@ TEST_F(DotText, DoubleHeightLeftOfAPlainTextOnItsLine) {
 
 }  // namespace
 }  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// With BitmapPrint 0 a picture field is passed over with its log line and name, one a band;
+// the text field prints, its entrances logged.
+TEST_F(DotText, SwitchedOffPictureIsLogged) {
+  FieldSpec picture{"PIC", 400, 800};
+  picture.data_style = 3;
+  for (const std::string kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    const std::string log = home.Path(kind + ".log");
+    before_ = {"/{DBGM 1}/"};
+    const Printed run =
+        Print(kind.c_str(), {FieldSpec{"F"}, picture}, {"Q", "NONE.BMP"},
+              "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    EXPECT_EQ(run.decoded.pages[0].cells.size(), 1u);
+    const std::string text = paxtest::ReadAll(log);
+    for (const char* line : {"Skip Bitmap FieldType 3  PIC", "Entrance of D_FieldSubXXXX",
+                             "Entrance of Poutput_Text FldIdx=0, Key="})
+      EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace dottext
