@@ -109,6 +109,9 @@ TEST_F(DotText, TextBytes) {
       // Spread: the layout's halved spacing twice after a single-byte character (900 - 26).
       {"EscpSpread", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 0, 40, 2400, 0, 0, 4}, "AB", "",
        "A" + E + B({'\\', 0x6A, 3}), ""},
+      // The same on the PC-PR201, to the absolute column 160 + 12 + 776.
+      {"Pr201Spread", "PR201", {"A", 400, 400, 108, 1, 1, 1, 1, 0, 40, 2400, 0, 0, 4}, "AB", "",
+       B({0}) + "A" + E + "F0948", ""},
       {"EscpDoubleWidthKanji", "ESCP", {"A", 400, 400, 108, 1, 1, 2, 1}, "\x8a\xbf", "",
        F + B({'!', 4}) + F + "K" + "\x34\x41", ""},
   };
