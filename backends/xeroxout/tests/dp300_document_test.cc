@@ -106,6 +106,54 @@ TEST_F(Dp300Test, MultiAttributeCountTwoClosesTheSpoolJobAtTheThirdDocument) {
   EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-blank"), 2);
 }
 
+// More of the multi-attribute mode, pages by tray (0: "/{ENDDOC}" between pages): an end
+// sheet of "none" or of no table word is never pending, so every ticket ends with "none"; a
+// count of 1 makes every change a spool document of its own, each ticket a first one; a
+// document end splices in the end sheet of the ticket before it, and the ticket after it is
+// no first ticket (the document count stays), its end sheet spliced in at the job's end.
+struct MultiCase {
+  const char* name;
+  const char* settings;
+  std::vector<int> trays;
+  int tickets, brief, start_none, full, end_none;
+};
+class Dp300Multi : public Dp300Test, public ::testing::WithParamInterface<MultiCase> {};
+
+TEST_P(Dp300Multi, EndSheetsCountsAndDocumentEnds) {
+  const MultiCase& c = GetParam();
+  Settings(std::string("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nStartSheet=brief\n") +
+           c.settings);
+  home.WriteIni("qzrsrcdv.ini", "[XEROX DP300]\nPaperDev1=tray-a\nPaperDev2=tray-b\n");
+  StartJob(TrayForm(c.trays[0]));
+  for (size_t i = 0; i < c.trays.size(); ++i) {
+    if (c.trays[i] == 0) {
+      Send("/{ENDDOC}");
+      continue;
+    }
+    if (i > 0) LoadForm(TrayForm(c.trays[i]), "F" + std::to_string(i) + ".FRM");
+    Field("name", "P" + std::to_string(i + 1));
+    EndPage();
+  }
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_EQ(Count(out, "# DPA-FX-1.0"), c.tickets);
+  EXPECT_EQ(Count(out, "-start-sheet id-val-job-sheet-brief\r\n"), c.brief);
+  EXPECT_EQ(Count(out, "-start-sheet id-val-job-sheet-none\r\n"), c.start_none);
+  EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-full\r\n"), c.full);
+  EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-none\r\n"), c.end_none);
+  EXPECT_EQ(GetStatus(), 0);
+  EXPECT_TRUE(ps::PsState().tempFile.fileName.empty());
+}
+
+const MultiCase kMultiCases[] = {
+    {"EndSheetNone", "EndSheet=none\n", {1, 2}, 2, 1, 1, 0, 2},
+    {"EndSheetNoTableWord", "EndSheet=bogus\n", {1, 2}, 2, 1, 1, 0, 2},
+    {"CountOne", "EndSheet=full\nMultiAttributeCount=1\n", {1, 2, 1}, 3, 3, 0, 3, 0},
+    {"DocumentEnd", "EndSheet=full\n", {1, 2, 0, 2}, 3, 1, 2, 2, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Multi, Dp300Multi, ::testing::ValuesIn(kMultiCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Page spool mode: every page is a spool job of its own, so each one carries the start sheet
 // and ends with the end sheet (it used to end with "none" on every page: never printed).
 TEST_F(Dp300Test, PageSpoolModeGivesEveryPageItsEndSheet) {

@@ -137,7 +137,15 @@ void Rows(const GaijiImage& g, bool descending, bool skip_odd, std::string* data
 }
 bool RowsAscending(int code) { return (code >= 0x8141 && code <= 0x8144) || code == 0x8160; }
 
-void BuiltinData(int code, bool halved, std::string* data) {
+// A vertical symbol under double height alone, or at half width, fills half a cell: rows 2
+// and 3 of its built-in pattern, then 12 blank columns (both printers).
+bool BuiltinHalved() {
+  const DotPrinterState& p = Printer();
+  return g_glyphs.vertical_symbol && ((p.double_height && !p.double_width) || p.half_width);
+}
+
+void BuiltinData(int code, std::string* data) {
+  const bool halved = BuiltinHalved();
   const Builtin* b = FindBuiltin(code);
   g_glyphs.builtin_printed = true;
   const int first = halved ? 1 : 0, last = halved ? 2 : 3;
@@ -164,7 +172,7 @@ void EscpData(int code, const GaijiImage& img, bool gaiji, bool builtin, std::st
   if (gaiji && !builtin)
     Transposed(img, data);
   else if (builtin)
-    BuiltinData(code, vsym && ((dh && !dw) || p.half_width), data);
+    BuiltinData(code, data);
   else
     Rows(img, !RowsAscending(code), !RowsAscending(code) && vsym && dh && !dw, data);
 }
@@ -263,14 +271,14 @@ void Pr201Download(int code, const GaijiImage& img, int mode, int kind) {
   const bool builtin = mode & 1;
   std::string data;
   if (kind == 1) {
-    if (builtin) BuiltinData(code, false, &data);
+    if (builtin) BuiltinData(code, &data);
   } else if (kind == 2 || kind == 3) {
     if (builtin)
-      BuiltinData(code, false, &data);
+      BuiltinData(code, &data);
     else
       Transposed(img, &data);
   } else if (kind == 4) {
-    BuiltinData(code, false, &data);
+    BuiltinData(code, &data);
   } else {
     Rows(img, !RowsAscending(code), false, &data);
   }
@@ -306,7 +314,7 @@ int Pr201Out(int code, const GaijiImage& img, int mode) {
     if (builtin) {
       Send(std::string("\x1bJ0024", 6));
       std::string data;
-      BuiltinData(code, false, &data);
+      BuiltinData(code, &data);
       SendData(data);
     } else {
       if (!CacheHolds(code)) Pr201Download(code, img, mode, kind), Remember(code);

@@ -126,9 +126,11 @@ int AdvanceAnkEscp(int last, int index, int half, int gap, int gap_fraction) {
   int extra = gap;
   if (FractionCarry(gap_fraction) && !t.ocrb) ++extra;
   t.advance += extra;
+  // Elite advances 3 dots more than the 15-pitch cell laid out: always taken back, even
+  // when that leaves no move at all.
   if (!t.elite) {
     if (extra > 0) Control().Pctl_SetX(extra);
-  } else if (extra - 3 != 0) {
+  } else {
     EsMove(extra - 3);
   }
   return extra;

@@ -335,6 +335,11 @@ TEST_F(DotGlyphs, VerticalTexts) {
       {"ESCP", "\x82\x9f", v, E + "\\" + B({3, 0}) + "\x24\x21"},
       // A single-byte 、 under double height: rows 2 and 3, then 36 zero bytes.
       {"ESCP", "\xA4", tall, F + "2\x77\x7E" + comma_jp.substr(18, 36) + std::string(36, '\0')},
+      // The PC-PR201 the same, where it defines the mark and where it prints its pattern.
+      {"PR201", "\xA4", tall,
+       E + "+\x76\x20" + Reversed(comma_jp.substr(18, 36)) + std::string(36, '\0') + "\x04"},
+      {"PR201", "\xA4", tall,
+       E + "J0024" + Reversed(comma_jp.substr(18, 36)) + std::string(36, '\0')},
   };
   for (const Mark& m : marks) {
     SCOPED_TRACE(std::string(m.kind) + " " + m.data);

@@ -28,6 +28,7 @@ struct FieldSpec {
   int han_font = 0, keta = 40, end = 2400;
   int direction = 0, rotation = 0, hensyu = 0;  // end: the y end of a vertical field
   std::string mask = "1";                        // one character per page part
+  int data_style = 0;                            // 3: a picture field
 };
 
 // A Field line: tokens 0-63, HanFont last.
@@ -40,7 +41,8 @@ inline std::string FieldLine(int number, const FieldSpec& f) {
                   std::to_string(f.y) + " " + std::to_string(f.size);
   for (int t = 14; t <= 23; ++t) s += " 0";
   s += " " + std::to_string(f.hensyu);
-  s += " \"\" \"\" \"\" \"" + f.mask + "\" -1 " + std::to_string(f.rotation) + " 0 0 0 0 0 \"\" 0 0";  // 25-38
+  s += " \"\" \"\" \"\" \"" + f.mask + "\" -1 " + std::to_string(f.rotation) + " " +
+       std::to_string(f.data_style) + " 0 0 0 0 \"\" 0 0";  // 25-38
   for (int t = 39; t <= 62; ++t) s += " 0";
   return s + " " + std::to_string(f.han_font) + "\r\n";
 }

@@ -47,6 +47,35 @@ TEST_F(DotText, TextBytes) {
        "CourierESCP=2\n",
        F + "." + E + B({'k', 2}) + "A",
        E + "M"},
+      // Typeface 5 at pitch 15: elite (ESC M) around the single-byte characters, 3 dots of
+      // its wider advance taken off the 9-dot gap after each but the last, pica after the
+      // last; a gap of 3 still moves (by 0), one of 1 moves back (ESC \ -2).
+      {"EscpEliteTypeface",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 1, 1, 1, 1},
+       "AB",
+       "CourierESCP=5\n",
+       F + "." + E + B({'k', 5}) + E + "M" + "A" + E + B({'\\', 6, 0}) + F + B({'!', 2}) +
+           F + "K" + F + "." + E + B({'k', 5}) + "B" + E + "P",
+       ""},
+      {"EscpEliteGapOf3", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1, 40, 1822}, "AB",
+       "CourierESCP=5\n", E + "MA" + E + B({'\\', 0, 0}) + F + B({'!', 2}), ""},
+      {"EscpEliteGapOf1", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1, 40, 1644}, "AB",
+       "CourierESCP=5\n", E + "MA" + E + B({'\\', 0xFE, 0xFF}) + F + B({'!', 2}), ""},
+      // The gap's half dot carries at the second character (ESC \ 10 - 3), but not for OCR-B.
+      {"EscpEliteCarry", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "ABC", "CourierESCP=5\n",
+       "B" + E + B({'\\', 7, 0}), ""},
+      {"EscpOcrbNoCarry", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "ABC",
+       "CourierESCP=5\nOcrbESCP=1\n", "B" + E + B({'\\', 6, 0}), ""},
+      // Pitch 10: the typeface alone, no elite and the whole gap.
+      {"EscpPitch10Typeface",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 1, 1, 1, 1},
+       "AB",
+       "CourierESCP=5\nPitchESCP=10\n",
+       F + "." + E + B({'k', 5}) + "A" + E + B({'\\', 9, 0}) + F + B({'!', 2}) + F + "K" + F +
+           "." + E + B({'k', 5}) + "B",
+       E + "M"},
       {"EscpHalfSize",
        "ESCP",
        {"A", 400, 400, 108, 1, 2, 1, 2},
@@ -71,6 +100,20 @@ TEST_F(DotText, TextBytes) {
        E + "K" + E + "h0" + B({0}) + "A" + E + "F0172",
        ""},
       {"Pr201Kanji", "PR201", {"A"}, "\x8a\xbf", "", E + "K" + E + "h0" + "\x34\x41", ""},
+      // Half size: the field's magnification text, then the single-byte one once, the
+      // character by its JIS code.
+      {"Pr201HalfSize", "PR201", {"A", 400, 400, 108, 1, 2, 1, 2}, "AB", "",
+       E + "K" + E + "K" + E + "h0" + F + "m1/1,1/2,H." + F + "m1/2,1/2,H." + E + "K" + E + "h0" +
+           "\x23\x41",
+       F + "m1/2,1/2,H." + E + "K" + E + "h0\x23\x42"},
+      // Spread: the layout's halved spacing twice after a single-byte character (900 - 26).
+      {"EscpSpread", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 0, 40, 2400, 0, 0, 4}, "AB", "",
+       "A" + E + B({'\\', 0x6A, 3}), ""},
+      // The same on the PC-PR201, to the absolute column 160 + 12 + 776.
+      {"Pr201Spread", "PR201", {"A", 400, 400, 108, 1, 1, 1, 1, 0, 40, 2400, 0, 0, 4}, "AB", "",
+       B({0}) + "A" + E + "F0948", ""},
+      {"EscpDoubleWidthKanji", "ESCP", {"A", 400, 400, 108, 1, 1, 2, 1}, "\x8a\xbf", "",
+       F + B({'!', 4}) + F + "K" + "\x34\x41", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -328,6 +371,33 @@ TEST_F(DotText, DoubleHeightLeftOfAPlainTextOnItsLine) {
     }
     // Both stand on the line the form puts them on: their tops at the fields' y.
     for (const pdl::Cell& c : cells) EXPECT_NEAR(c.y, 400 * dpi / 400, 2) << c.code.back();
+  }
+}
+
+}  // namespace
+}  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// With BitmapPrint 0 a picture field is passed over with its log line and name, one a band;
+// the text field prints, its entrances logged.
+TEST_F(DotText, SwitchedOffPictureIsLogged) {
+  FieldSpec picture{"PIC", 400, 800};
+  picture.data_style = 3;
+  for (const std::string kind : {"ESCP", "PR201"}) {
+    SCOPED_TRACE(kind);
+    const std::string log = home.Path(kind + ".log");
+    before_ = {"/{DBGM 1}/"};
+    const Printed run =
+        Print(kind.c_str(), {FieldSpec{"F"}, picture}, {"Q", "NONE.BMP"},
+              "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    EXPECT_EQ(run.decoded.pages[0].cells.size(), 1u);
+    const std::string text = paxtest::ReadAll(log);
+    for (const char* line : {"Skip Bitmap FieldType 3  PIC", "Entrance of D_FieldSubXXXX",
+                             "Entrance of Poutput_Text FldIdx=0, Key="})
+      EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
 
