@@ -57,6 +57,15 @@ int ReadEscapeBuffLen() {
 
 namespace {
 
+// The length is read again at InitPrinter and every AllocInitialize, but a buffer still held
+// keeps the size it was made with: records are cut at that size, and a longer length read in
+// between would fill them past its end. A new length takes effect when the buffer is made.
+void TakeEscapeBuffLen() {
+  EngineState& st = State();
+  const size_t made = st.EscBPrintBuff ? plat::MemSize(st.EscBPrintBuff) : 0;
+  st.escape_buff_len = made > 0 ? static_cast<int>(made) : ReadEscapeBuffLen();
+}
+
 int ReadMaxFieldLen() {
   int v = plat::GetProfileInt(kIni, "Memory", "MaxFieldLen", kDefaultMaxFieldLen);
   // A length below 1 leaves no room for any text: the default is used instead.
@@ -376,7 +385,7 @@ int InitPrinterEntry(void* messages) {
     }
     memset(st.PrintBuff, 0, kPrintBuffSize);
   }
-  st.escape_buff_len = ReadEscapeBuffLen();
+  TakeEscapeBuffLen();
   if (!st.EscBPrintBuff) {
     st.EscBPrintBuff = static_cast<char*>(GMemAlloc(static_cast<size_t>(st.escape_buff_len)));
     if (!st.EscBPrintBuff) {
@@ -414,7 +423,7 @@ int AllocInitializeEntry(const char* path) {
   StrUpperAscii(debug);
   st.debug_on = strcmp(debug, "ON") == 0;
   st.max_field_len = ReadMaxFieldLen();
-  st.escape_buff_len = ReadEscapeBuffLen();
+  TakeEscapeBuffLen();
 
   if (Build().field_work_tables) WorkTables().label_counter = 0;
   bool failed = false;
