@@ -130,6 +130,14 @@ int CheckModuleVersion(const char* windows_name, const std::string& expected) {
   plat::FreeModule(module);
   EngineLog(6, "Module Name=[%s]\r\n", path.c_str());
   if (path.empty()) return 0;
+  if (State().debug_on) {
+    // The version query's answer: found, where its text is, and its size with the zero.
+    const int found = version.empty() ? 0 : 1;
+    EngineLog(6, "[VerQueryValue] Sts=[%d](%lx), lpData=[%lx], Size=[%d]\r\n", found,
+              static_cast<unsigned long>(found),
+              found ? reinterpret_cast<unsigned long>(version.c_str()) : 0UL,
+              found ? static_cast<int>(version.size()) + 1 : 0);
+  }
   if (!version.empty()) {
     EngineLog(6, "FileVersion=[%s](%f)\r\n", version.c_str(), atof(version.c_str()));
     if (version == expected) return 0;

@@ -132,6 +132,34 @@ TEST_F(JobTest, TheWriterIsSetUpAtItsBuildsPoint) {
   engine::RegisterBackend(&jobtest::kDescriptor);
 }
 
+// The version check of a library loaded with the back-end (barlib is linked into this test) logs
+// the module, the version query and the version; with [Version] Check 0 a version that differs
+// passes, and the status stays 0.
+std::vector<std::string> g_level6;
+TEST_F(JobTest, VersionCheckLogsTheQueryAndPassesWithCheckOff) {
+  Settings("[Debug]\nDebug=ON\n[Version]\nCheck=0\nDUZIRE=0.0.0.1\n");
+  Start();  // AllocInitialize reads [Debug] Debug
+  g_level6.clear();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 6) g_level6.push_back(text);
+  });
+  engine::State().trace_level = 6;
+  engine::ResetEngineStatus();
+  EXPECT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_EQ(engine::EngineStatus(), 0);
+  auto line_of = [](const std::string& head) {
+    for (const std::string& l : g_level6)
+      if (l.rfind(head, 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_NE(line_of("Module Name=[").find("libbarlib.so]\r\n"), std::string::npos);
+  const std::string query = line_of("[VerQueryValue] Sts=[1](1), lpData=[");
+  EXPECT_NE(query.find("], Size=[8]\r\n"), std::string::npos) << query;  // "1.0.0.0" and its zero
+  EXPECT_EQ(line_of("FileVersion=["), "FileVersion=[1.0.0.0](1.000000)\r\n");
+}
+
 TEST_F(JobTest, FieldShimCutsTrailingControlBytes) {
   Settings("[PrintManage]\nSpoolMethod=2\n");
   Start();
