@@ -401,6 +401,40 @@ TEST_F(DataLine, LineEndsAndFormFeeds) {
   engine::DeAllocEntry();
 }
 
+// Sequence mode: the first line goes to the first field, then line by line to the nearest field
+// further right on the same line (none at x 29999 or beyond), else to the leftmost of the
+// nearest line below; a field left of the first one on its line is never reached.
+std::vector<std::string> g_seq_page;
+TEST_F(DataLine, SequenceModeReadsLineByLineThenDownwards) {
+  auto field = [](const char* name, int x, int y, int repeats, int pitch) {
+    return formtest::MakeLine("Field", 35,
+                              {{2, name}, {11, std::to_string(x)}, {12, std::to_string(y)},
+                               {31, "0"}, {33, std::to_string(repeats)}, {34, "0"},
+                               {35, std::to_string(pitch)}}) + "\n";
+  };
+  // Slots: A 0, B 1, C 2 and 3 (its repeat 400 to the right), D 4, E 5, F 6.
+  const std::string path = Write(field("A", 500, 100, 0, 0) + field("B", 100, 100, 0, 0) +
+                                 field("C", 300, 200, 1, 400) + field("D", 50, 200, 0, 0) +
+                                 field("E", 900, 100, 0, 0) + field("F", 30000, 100, 0, 0));
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  Send("/{READ " + path + "}/");
+  ASSERT_EQ(engine::EngineStatus(), 0);
+  engine::EngineServices saved = engine::Services();
+  engine::Services().batch_output = [] {
+    g_seq_page.clear();
+    for (int i = 0; i < engine::SlotsInUse(); ++i)
+      g_seq_page.push_back(engine::State().in_slots[i]->str);
+  };
+  g_seq_page.clear();
+  Send("/{MODE S}/");
+  for (const char* line : {"1\r\n", "2\r\n", "3\r\n", "4\r\n", "5\r\n"}) Send(line);
+  Send("/{EOFD}/");
+  //                     A    B   C0   C1   D    E    F
+  EXPECT_EQ(g_seq_page, (std::vector<std::string>{"1", "", "4", "5", "3", "2", ""}));
+  engine::Services() = saved;
+  engine::DeAllocEntry();
+}
+
 TEST(EngineStatusWord, FirstFailureWins) {
   engine::ResetEngineState();
   engine::SetErrStatus(-22, "first");
