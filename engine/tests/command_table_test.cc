@@ -435,6 +435,62 @@ TEST_F(DataLine, SequenceModeReadsLineByLineThenDownwards) {
   engine::DeAllocEntry();
 }
 
+// Page overflow ("/{POVF 1}/"): an occurrence past the field's repeats prints the page so far,
+// empties the repeated fields only and starts the next page at occurrence 1; later numbers
+// count on from the occurrences used up (O), and the page end starts the run again.
+std::vector<std::vector<std::string>> g_overflow_pages;
+TEST_F(DataLine, PageOverflowCarriesOnOnTheNextPage) {
+  const std::string path =
+      Write(formtest::MakeLine("Field", 35, {{2, "N"}, {31, "0"}, {33, "0"}}) + "\n" +
+            formtest::MakeLine("Field", 35, {{2, "R"}, {12, "300"}, {31, "0"}, {33, "3"},
+                                             {34, "1"}, {35, "50"}}) + "\n");
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  Send("/{READ " + path + "}/");
+  ASSERT_EQ(engine::EngineStatus(), 0);
+  engine::EngineServices saved = engine::Services();
+  engine::Services().batch_output = [] {
+    std::vector<std::string> page;
+    for (int i = 0; i < engine::SlotsInUse(); ++i) page.push_back(engine::State().in_slots[i]->str);
+    g_overflow_pages.push_back(page);
+  };
+  g_overflow_pages.clear();
+  Send("/{MODE R}/");
+  Send("/{POVF 1}/");
+  Send("/{FDID N}/");
+  Send("name");
+  const struct {
+    int rpid;
+    const char* text;
+    size_t pages;  // printed after the line
+  } lines[] = {{1, "r1", 0}, {2, "r2", 0}, {3, "r3", 0}, {4, "r4", 0}, {5, "r5", 1}, {6, "r6", 1}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.text);
+    Send("/{FDID R}/");
+    Send("/{RPID " + std::to_string(l.rpid) + "}/");
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    Send(l.text);
+    EXPECT_EQ(g_overflow_pages.size(), l.pages);
+  }
+  EXPECT_EQ(engine::State().repeat_offset, 4);
+  EXPECT_EQ(engine::State().overflow_p, 2);
+  Send("/{EOFD}/");
+  //          N       R: occurrences 1 to 4
+  using Page = std::vector<std::string>;
+  EXPECT_EQ(g_overflow_pages, (std::vector<Page>{{"name", "r1", "r2", "r3", "r4"},
+                                                 {"name", "r5", "r6", "", ""}}));
+  EXPECT_EQ(engine::State().overflow_p, 1);
+  EXPECT_EQ(engine::State().repeat_offset, 0);
+  // A number below the occurrences used up is refused on a later page of a run.
+  Send("/{FDID R}/");
+  Send("/{RPID 5}/");
+  Send("x");
+  Send("/{FDID R}/");
+  Send("/{RPID 3}/");
+  EXPECT_EQ(engine::EngineStatus(), -22);
+  engine::Services() = saved;
+  engine::DeAllocEntry();
+}
+
 TEST(EngineStatusWord, FirstFailureWins) {
   engine::ResetEngineState();
   engine::SetErrStatus(-22, "first");
