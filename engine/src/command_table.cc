@@ -414,8 +414,9 @@ bool NullOutputCommand(std::string_view view) {
   if (!StartsNoCase(word, st.null_output_verb.c_str())) return false;
   int number = atoi(text.c_str() + i);
   st.null_output_mode = number;
+  const int copy_index = Services().rensya_copy_index ? Services().rensya_copy_index() : 0;
   EngineLog(5, "TOTAL PAGE MODE (\"%s\")==(%s %d)[nFormCopyIdx=%d]\r\n", text.c_str(), word.c_str(),
-            number, 0);
+            number, copy_index);
   EngineLog(5, "CommandExe(..) Exit ...\r\n");
   return true;
 }

@@ -834,6 +834,7 @@ void RegisterReportLayout() {
   s.restore_after_layout_page = RestoreAfterLayoutPage;
   s.rensya_output = RensyaOutput;
   s.rensya_in_progress = [] { return Rensya().copies_made > 0; };
+  s.rensya_copy_index = [] { return Rensya().copies_made; };
   s.clear_rensya_fields = ClearRensyaFields;
   s.alloc_init_report = AllocInit4Report;
   s.forget_rensya_originals = ForgetRensyaOriginals;

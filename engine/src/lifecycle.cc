@@ -57,6 +57,15 @@ int ReadEscapeBuffLen() {
 
 namespace {
 
+// The length is read again at InitPrinter and every AllocInitialize, but a buffer still held
+// keeps the size it was made with: records are cut at that size, and a longer length read in
+// between would fill them past its end. A new length takes effect when the buffer is made.
+void TakeEscapeBuffLen() {
+  EngineState& st = State();
+  const size_t made = st.EscBPrintBuff ? plat::MemSize(st.EscBPrintBuff) : 0;
+  st.escape_buff_len = made > 0 ? static_cast<int>(made) : ReadEscapeBuffLen();
+}
+
 int ReadMaxFieldLen() {
   int v = plat::GetProfileInt(kIni, "Memory", "MaxFieldLen", kDefaultMaxFieldLen);
   // A length below 1 leaves no room for any text: the default is used instead.
@@ -121,6 +130,14 @@ int CheckModuleVersion(const char* windows_name, const std::string& expected) {
   plat::FreeModule(module);
   EngineLog(6, "Module Name=[%s]\r\n", path.c_str());
   if (path.empty()) return 0;
+  if (State().debug_on) {
+    // The version query's answer: found, where its text is, and its size with the zero.
+    const int found = version.empty() ? 0 : 1;
+    EngineLog(6, "[VerQueryValue] Sts=[%d](%lx), lpData=[%lx], Size=[%d]\r\n", found,
+              static_cast<unsigned long>(found),
+              found ? reinterpret_cast<unsigned long>(version.c_str()) : 0UL,
+              found ? static_cast<int>(version.size()) + 1 : 0);
+  }
   if (!version.empty()) {
     EngineLog(6, "FileVersion=[%s](%f)\r\n", version.c_str(), atof(version.c_str()));
     if (version == expected) return 0;
@@ -376,7 +393,7 @@ int InitPrinterEntry(void* messages) {
     }
     memset(st.PrintBuff, 0, kPrintBuffSize);
   }
-  st.escape_buff_len = ReadEscapeBuffLen();
+  TakeEscapeBuffLen();
   if (!st.EscBPrintBuff) {
     st.EscBPrintBuff = static_cast<char*>(GMemAlloc(static_cast<size_t>(st.escape_buff_len)));
     if (!st.EscBPrintBuff) {
@@ -414,7 +431,7 @@ int AllocInitializeEntry(const char* path) {
   StrUpperAscii(debug);
   st.debug_on = strcmp(debug, "ON") == 0;
   st.max_field_len = ReadMaxFieldLen();
-  st.escape_buff_len = ReadEscapeBuffLen();
+  TakeEscapeBuffLen();
 
   if (Build().field_work_tables) WorkTables().label_counter = 0;
   bool failed = false;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -434,7 +435,13 @@ void SizeFree() {
   EngineLog(5, "ret SizeFree\n");
 }
 
+namespace {
+// "/{MINI n}/": the printer-side reduction of the form loaded (its Page line's token 3).
+void DoMini(const Command& cmd) { Tables().page.ReduceKind = atoi(cmd.args[0].c_str()); }
+}  // namespace
+
 void InstallPaperReduction() {
+  SetVerbAction(kVerbMINI, DoMini);
   EngineServices& sv = detail::g_services;
   sv.get_reduce_size_info = GetReduceSizeInfo;
   sv.size_save = SizeSave;

@@ -33,9 +33,8 @@ constexpr const char* kOpenFailed =
     "Code=[%d]";
 
 struct SearchState {
-  // [SearchPath] Used, read once per load like the table: a job resolves a name at every
-  // form load, and each read of a registry value that is not there looks through a folder.
-  bool used_read = false;
+  // [SearchPath] Used as the last search read it (it is read at every search, so switching
+  // the path on or off takes effect at once; the table of entries is built once).
   std::string used;
   bool built = false;
   std::string text;                  // joined path text, first 511 bytes
@@ -171,7 +170,6 @@ void ForgetSearchResults() {
 void ResetSearchPath() {
   ForgetSearchResults();
   SearchState& s = Search();
-  s.used_read = false;
   s.used.clear();
   s.built = false;
   s.text.clear();
@@ -184,13 +182,9 @@ const char* GetSearchPath(const char* name, int* code) {
   if (!code) code = &dummy;
   *code = kSearchNotFound;
   SearchState& s = Search();
-  if (!s.used_read) {
-    char used[256];
-    KyGetPrivateProfileString("SearchPath", "Used", "", used, sizeof used, kIni,
-                              Hive::LocalMachine);
-    s.used = used;
-    s.used_read = true;
-  }
+  char used[256];
+  KyGetPrivateProfileString("SearchPath", "Used", "", used, sizeof used, kIni, Hive::LocalMachine);
+  s.used = used;
   if (s.used != "TRUE") {
     *code = kSearchNotUsed;
     return name;

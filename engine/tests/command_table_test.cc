@@ -401,6 +401,96 @@ TEST_F(DataLine, LineEndsAndFormFeeds) {
   engine::DeAllocEntry();
 }
 
+// Sequence mode: the first line goes to the first field, then line by line to the nearest field
+// further right on the same line (none at x 29999 or beyond), else to the leftmost of the
+// nearest line below; a field left of the first one on its line is never reached.
+std::vector<std::string> g_seq_page;
+TEST_F(DataLine, SequenceModeReadsLineByLineThenDownwards) {
+  auto field = [](const char* name, int x, int y, int repeats, int pitch) {
+    return formtest::MakeLine("Field", 35,
+                              {{2, name}, {11, std::to_string(x)}, {12, std::to_string(y)},
+                               {31, "0"}, {33, std::to_string(repeats)}, {34, "0"},
+                               {35, std::to_string(pitch)}}) + "\n";
+  };
+  // Slots: A 0, B 1, C 2 and 3 (its repeat 400 to the right), D 4, E 5, F 6.
+  const std::string path = Write(field("A", 500, 100, 0, 0) + field("B", 100, 100, 0, 0) +
+                                 field("C", 300, 200, 1, 400) + field("D", 50, 200, 0, 0) +
+                                 field("E", 900, 100, 0, 0) + field("F", 30000, 100, 0, 0));
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  Send("/{READ " + path + "}/");
+  ASSERT_EQ(engine::EngineStatus(), 0);
+  engine::EngineServices saved = engine::Services();
+  engine::Services().batch_output = [] {
+    g_seq_page.clear();
+    for (int i = 0; i < engine::SlotsInUse(); ++i)
+      g_seq_page.push_back(engine::State().in_slots[i]->str);
+  };
+  g_seq_page.clear();
+  Send("/{MODE S}/");
+  for (const char* line : {"1\r\n", "2\r\n", "3\r\n", "4\r\n", "5\r\n"}) Send(line);
+  Send("/{EOFD}/");
+  //                     A    B   C0   C1   D    E    F
+  EXPECT_EQ(g_seq_page, (std::vector<std::string>{"1", "", "4", "5", "3", "2", ""}));
+  engine::Services() = saved;
+  engine::DeAllocEntry();
+}
+
+// Page overflow ("/{POVF 1}/"): an occurrence past the field's repeats prints the page so far,
+// empties the repeated fields only and starts the next page at occurrence 1; later numbers
+// count on from the occurrences used up (O), and the page end starts the run again.
+std::vector<std::vector<std::string>> g_overflow_pages;
+TEST_F(DataLine, PageOverflowCarriesOnOnTheNextPage) {
+  const std::string path =
+      Write(formtest::MakeLine("Field", 35, {{2, "N"}, {31, "0"}, {33, "0"}}) + "\n" +
+            formtest::MakeLine("Field", 35, {{2, "R"}, {12, "300"}, {31, "0"}, {33, "3"},
+                                             {34, "1"}, {35, "50"}}) + "\n");
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  Send("/{READ " + path + "}/");
+  ASSERT_EQ(engine::EngineStatus(), 0);
+  engine::EngineServices saved = engine::Services();
+  engine::Services().batch_output = [] {
+    std::vector<std::string> page;
+    for (int i = 0; i < engine::SlotsInUse(); ++i) page.push_back(engine::State().in_slots[i]->str);
+    g_overflow_pages.push_back(page);
+  };
+  g_overflow_pages.clear();
+  Send("/{MODE R}/");
+  Send("/{POVF 1}/");
+  Send("/{FDID N}/");
+  Send("name");
+  const struct {
+    int rpid;
+    const char* text;
+    size_t pages;  // printed after the line
+  } lines[] = {{1, "r1", 0}, {2, "r2", 0}, {3, "r3", 0}, {4, "r4", 0}, {5, "r5", 1}, {6, "r6", 1}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.text);
+    Send("/{FDID R}/");
+    Send("/{RPID " + std::to_string(l.rpid) + "}/");
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    Send(l.text);
+    EXPECT_EQ(g_overflow_pages.size(), l.pages);
+  }
+  EXPECT_EQ(engine::State().repeat_offset, 4);
+  EXPECT_EQ(engine::State().overflow_p, 2);
+  Send("/{EOFD}/");
+  //          N       R: occurrences 1 to 4
+  using Page = std::vector<std::string>;
+  EXPECT_EQ(g_overflow_pages, (std::vector<Page>{{"name", "r1", "r2", "r3", "r4"},
+                                                 {"name", "r5", "r6", "", ""}}));
+  EXPECT_EQ(engine::State().overflow_p, 1);
+  EXPECT_EQ(engine::State().repeat_offset, 0);
+  // A number below the occurrences used up is refused on a later page of a run.
+  Send("/{FDID R}/");
+  Send("/{RPID 5}/");
+  Send("x");
+  Send("/{FDID R}/");
+  Send("/{RPID 3}/");
+  EXPECT_EQ(engine::EngineStatus(), -22);
+  engine::Services() = saved;
+  engine::DeAllocEntry();
+}
+
 TEST(EngineStatusWord, FirstFailureWins) {
   engine::ResetEngineState();
   engine::SetErrStatus(-22, "first");

@@ -99,6 +99,27 @@ TEST_F(Labels, FullSheetPrintsWithoutRensyaOutput) {
   EXPECT_EQ(Pages().size(), 1u);
 }
 
+// The null-output command's log line names the copies made of the sheet so far.
+std::vector<std::string> g_mode_lines;
+TEST_F(Labels, NullOutputCommandLogsTheCopyIndex) {
+  home.WriteIni("QZREPORT.INI", "[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n");
+  ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  ASSERT_EQ(Load(LabelForm(0, 0, 0x23)), 0);
+  FillLabels(2);
+  g_mode_lines.clear();
+  engine::SetEngineLogSink([](const char* text, int) {
+    if (std::string(text).rfind("TOTAL PAGE MODE", 0) == 0) g_mode_lines.push_back(text);
+  });
+  engine::State().trace_level = 5;
+  Send("/{nullout 1}/");
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_EQ(engine::State().null_output_mode, 1);
+  EXPECT_EQ(g_mode_lines, std::vector<std::string>{
+                              "TOTAL PAGE MODE (\"/{nullout 1}/\")==(nullout 1)[nFormCopyIdx=2]\r\n"});
+  Send("/{NULLOUT 0}/");
+}
+
 // A pitch of 0 gives no grid: the read refuses the form, and nothing prints from it.
 TEST_F(Labels, ZeroPitchIsAStatusNotACrash) {
   struct Case {

@@ -67,6 +67,27 @@ class ReductionTest : public paxtest::HomeTest {
   engine::EngineTables& T() { return engine::Tables(); }
 };
 
+// "/{PAPR n}/" and "/{MINI n}/" set the loaded form's paper and printer-side reduction; without
+// their number they change nothing.
+TEST_F(ReductionTest, PaprAndMiniSetThePageRecord) {
+  LoadForm(1);
+  const struct {
+    const char* command;
+    int size, reduce_kind;
+  } cases[] = {
+      {"/{MINI 3}/\r\n", 5, 3}, {"/{mini 0}/", 5, 0},  {"/{MINI }/", 5, 0},
+      {"/{PAPR 2}/\r\n", 2, 0}, {"/{PAPR }/", 2, 0},  {"/{MINI 2,9}/", 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string text = c.command;
+    engine::From1A(static_cast<int>(text.size()), text.data());
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    EXPECT_EQ(T().page.Size, c.size);
+    EXPECT_EQ(T().page.ReduceKind, c.reduce_kind);
+  }
+}
+
 TEST_F(ReductionTest, B4FormOnA4IsScaledAndPutBack) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=2\n");
   LoadForm(0);

@@ -120,13 +120,25 @@ class SearchPath : public paxtest::HomeTest {
   std::filesystem::path old_cwd_;
 };
 
+// Used is read at every search, so a change made while a job runs is seen by its next search
+// (the table of entries is still built once).
 TEST_F(SearchPath, NotInUseUnlessUsedIsExactlyTRUE) {
-  int code = 99;
-  EXPECT_STREQ(engine::GetSearchPath("A.FRM", &code), "A.FRM");
-  EXPECT_EQ(code, engine::kSearchNotUsed);
-  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=true\nPath=x\n");
-  engine::GetSearchPath("A.FRM", &code);
-  EXPECT_EQ(code, engine::kSearchNotUsed);
+  const struct {
+    const char* ini;
+    int code;
+  } cases[] = {
+      {"", engine::kSearchNotUsed},
+      {"[SearchPath]\nUsed=true\nPath=x\n", engine::kSearchNotUsed},
+      {"[SearchPath]\nUsed=TRUE\nPath=x\n", engine::kSearchNotFound},
+      {"[SearchPath]\nUsed=FALSE\nPath=x\n", engine::kSearchNotUsed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    home.WriteIni("QZREPORT.INI", c.ini);
+    int code = 99;
+    EXPECT_STREQ(engine::GetSearchPath("A.FRM", &code), "A.FRM");
+    EXPECT_EQ(code, c.code);
+  }
 }
 
 TEST_F(SearchPath, EntriesInOrderCaseInsensitiveAndWindowsPaths) {

@@ -264,6 +264,7 @@ struct EngineServices {
   void (*restore_after_layout_page)() = nullptr;
   void (*rensya_output)() = nullptr;  // pending repeated copies
   bool (*rensya_in_progress)() = nullptr;
+  int (*rensya_copy_index)() = nullptr;  // nFormCopyIdx: the copies made of the sheet so far
   void (*clear_rensya_fields)() = nullptr;
   bool (*pm_is_use_pm)() = nullptr;
   void (*comout_put_line)(const char* text, int command, const Command* cmd) = nullptr;

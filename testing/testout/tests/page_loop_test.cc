@@ -8,6 +8,7 @@
 
 #include "engine/build.h"
 #include "job_fixture.h"
+#include "platform/memory.h"
 #include "testing/log_capture.h"
 
 namespace {
@@ -131,6 +132,34 @@ TEST_F(JobTest, TheWriterIsSetUpAtItsBuildsPoint) {
   engine::RegisterBackend(&jobtest::kDescriptor);
 }
 
+// The version check of a library loaded with the back-end (barlib is linked into this test) logs
+// the module, the version query and the version; with [Version] Check 0 a version that differs
+// passes, and the status stays 0.
+std::vector<std::string> g_level6;
+TEST_F(JobTest, VersionCheckLogsTheQueryAndPassesWithCheckOff) {
+  Settings("[Debug]\nDebug=ON\n[Version]\nCheck=0\nDUZIRE=0.0.0.1\n");
+  Start();  // AllocInitialize reads [Debug] Debug
+  g_level6.clear();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 6) g_level6.push_back(text);
+  });
+  engine::State().trace_level = 6;
+  engine::ResetEngineStatus();
+  EXPECT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_EQ(engine::EngineStatus(), 0);
+  auto line_of = [](const std::string& head) {
+    for (const std::string& l : g_level6)
+      if (l.rfind(head, 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_NE(line_of("Module Name=[").find("libbarlib.so]\r\n"), std::string::npos);
+  const std::string query = line_of("[VerQueryValue] Sts=[1](1), lpData=[");
+  EXPECT_NE(query.find("], Size=[8]\r\n"), std::string::npos) << query;  // "1.0.0.0" and its zero
+  EXPECT_EQ(line_of("FileVersion=["), "FileVersion=[1.0.0.0](1.000000)\r\n");
+}
+
 TEST_F(JobTest, FieldShimCutsTrailingControlBytes) {
   Settings("[PrintManage]\nSpoolMethod=2\n");
   Start();
@@ -195,6 +224,61 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"LongAfterPending", 10, 1500, {10, 1022, 478}, 0},
                       RecordCase{"Small", 5, 10, {}, 15}, RecordCase{"Nothing", 5, 0, {}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, EscapeBuffLenIsBroughtIntoItsRange) {
+  const struct {
+    const char* setting;
+    int size;
+  } cases[] = {{"", 4096}, {"EscapeBuffLen=100\n", 1024}, {"EscapeBuffLen=100000\n", 32769},
+               {"EscapeBuffLen=2000\n", 2000}};
+  home.WriteIni("F.FRM", jobtest::FormText());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Settings(std::string("[Memory]\n") + c.setting);
+    engine::DeAllocEntry();
+    ASSERT_EQ(engine::AllocInitializeEntry(home.Path("F.FRM").c_str()), 1);
+    EXPECT_EQ(engine::State().escape_buff_len, c.size);
+    EXPECT_EQ(plat::MemSize(engine::State().EscBPrintBuff), static_cast<size_t>(c.size));
+  }
+}
+
+// EscapeBuffLen is read again at every AllocInitialize and InitPrinter; a buffer still held
+// keeps the size it was made with, so a record never outgrows it (a length raised in the
+// settings between those calls cut 8190-byte records into a 4096-byte buffer). The new length
+// takes effect when the buffer is made again, after a DeAlloc.
+TEST_F(JobTest, ABufferInUseKeepsItsRecordRoom) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  home.WriteIni("F.FRM", jobtest::FormText());
+  const std::string form = home.Path("F.FRM");
+  std::string data(8000, 'z');
+  for (const char* step : {"AllocInitialize", "InitPrinter"}) {
+    SCOPED_TRACE(step);
+    Settings("[Memory]\nEscapeBuffLen=16000\n[PrintManage]\nSpoolMethod=2\n");
+    if (std::string(step) == "AllocInitialize") {
+      ASSERT_EQ(engine::AllocInitializeEntry(form.c_str()), 1);
+    } else {
+      ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+    }
+    g_records.clear();
+    engine::SetRecordTap(Tap);
+    engine::EscBuffWrite(4000, data.data());
+    engine::EscBuffWrite(4000, data.data());
+    engine::SetRecordTap(nullptr);
+    EXPECT_EQ(g_records, (std::vector<int>{4094}));
+    EXPECT_EQ(engine::State().esc_fill, 8000 - 4094);
+    engine::FlushEscBuff();
+  }
+  engine::DeAllocEntry();
+  ASSERT_EQ(engine::AllocInitializeEntry(form.c_str()), 1);
+  g_records.clear();
+  engine::SetRecordTap(Tap);
+  engine::EscBuffWrite(8000, data.data());
+  engine::SetRecordTap(nullptr);
+  EXPECT_EQ(g_records, std::vector<int>{});  // the new room: 15998 bytes
+  EXPECT_EQ(engine::State().esc_fill, 8000);
+}
 
 TEST_F(JobTest, ByteWritersAndJis) {
   Settings("[PrintManage]\nSpoolMethod=2\n");
