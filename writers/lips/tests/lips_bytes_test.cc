@@ -666,12 +666,14 @@ TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
   t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
   engine::State().pFieldBuff = slots;
   engine::State().mfield_buffers = lines;
+  engine::State().slot_total = engine::State().mfield_total = 1;
   paxtest::ToolResult py = paxtest::Cp932LogOf([] {
     lips::D_FieldSubLIPS(0, 0, 1);
     lips::D_MFieldSubLIPS(0, 0, 2);
   });
   engine::State().pFieldBuff = nullptr;
   engine::State().mfield_buffers = nullptr;
+  engine::State().slot_total = engine::State().mfield_total = 0;
   t.field = {}, t.mfield = {};
   ASSERT_EQ(py.exit_code, 0) << py.err;
   const size_t at_field = py.out.find("ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[FA] ﾘﾋﾟｰﾄIDX=[1]\r\n|");
@@ -679,6 +681,51 @@ TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
   EXPECT_NE(at_field, std::string::npos) << py.out;
   EXPECT_NE(at_mfield, std::string::npos) << py.out;
   EXPECT_LT(at_field, at_mfield);
+}
+
+// A field or multi-line field slot outside the buffers made for the form (a caller of the
+// writer table other than the engine's field passes, or tables of another form) prints
+// nothing: the buffer behind the last one is never read.
+TEST_F(LipsText, SlotsOutsideTheBuffersPrintNothing) {
+  engine::FieldRecord field{};
+  engine::MFieldRecord mfield{};
+  field.X = mfield.X = 400, field.Y = mfield.Y = 400, field.EndPos = mfield.EndPos = 4000;
+  field.Size = mfield.Size = 105;
+  field.TateBaiNum = field.TateBaiDen = field.YokoBaiNum = field.YokoBaiDen = 1;
+  mfield.TateBaiNum = mfield.TateBaiDen = mfield.YokoBaiNum = mfield.YokoBaiDen = 1;
+  char in[] = "Q", past[] = "Z";  // letters no command of the pass holds
+  engine::FieldSlot slot_in{}, slot_past{};
+  slot_in.str = in, slot_past.str = past;
+  engine::FieldSlot* slots[] = {&slot_in, &slot_past};
+  engine::MFieldBuffer lines[] = {{in, 1}, {past, 1}};
+  engine::EngineTables& t = engine::Tables();
+  t.field.rec = &field, t.field.count = t.field.cap = 1;
+  t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
+  engine::EngineState& st = engine::State();
+  st.pFieldBuff = slots, st.mfield_buffers = lines;
+  st.slot_total = st.mfield_total = 1;  // only the first of each was made
+  struct Case {
+    const char* name;
+    void (*sub)(int, int, int);
+    int slot;
+    bool prints;
+  } cases[] = {
+      {"field in range", lips::D_FieldSubLIPS, 0, true},
+      {"field past the last", lips::D_FieldSubLIPS, 1, false},
+      {"field negative", lips::D_FieldSubLIPS, -1, false},
+      {"mfield in range", lips::D_MFieldSubLIPS, 0, true},
+      {"mfield past the last", lips::D_MFieldSubLIPS, 1, false},
+      {"mfield negative", lips::D_MFieldSubLIPS, -1, false},
+  };
+  for (const Case& c : cases) {
+    g_out.clear();
+    c.sub(0, c.slot, 0);
+    EXPECT_EQ(g_out.find('Z'), std::string::npos) << c.name;
+    EXPECT_EQ(g_out.find('Q') != std::string::npos, c.prints) << c.name << ": " << Hex(g_out);
+  }
+  st.pFieldBuff = nullptr, st.mfield_buffers = nullptr;
+  st.slot_total = st.mfield_total = 0;
+  t.field = {}, t.mfield = {};
 }
 
 // OCR-B items (half-width font 1). In Courier mode the printer's OCR-B font is designated;

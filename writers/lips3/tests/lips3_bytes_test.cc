@@ -230,6 +230,7 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::Tables().field.rec = fields;
   engine::Tables().field.count = engine::Tables().field.cap = 2;
   engine::State().pFieldBuff = slots;
+  engine::State().slot_total = 2;
   auto block = [](const std::string& height, const std::string& italic,
                   const std::string& decorations) {
     return E("[?1500 K|[" + height + " C|[80;10y|[22;22;22;22m" + italic + "|n|[?750 K|[" + height +
@@ -271,6 +272,7 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   }
   engine::Tables().field = {};
   engine::State().pFieldBuff = nullptr;
+  engine::State().slot_total = 0;
 }
 
 // An OCR-B field in Courier mode with the font of fixed size: the OCR-B designation and no
@@ -290,6 +292,7 @@ TEST_F(Lips3Bytes, FixedSizeOcrbField) {
   engine::Tables().field.rec = fields;
   engine::Tables().field.count = engine::Tables().field.cap = 2;
   engine::State().pFieldBuff = slots;
+  engine::State().slot_total = 2;
   Init("Courier=1\nFixedSizeOCRB=TRUE\n");
   const engine::WriterOps& w = lips3::Lips3Writer();
   w.D_FieldBegin();
@@ -305,6 +308,7 @@ TEST_F(Lips3Bytes, FixedSizeOcrbField) {
             std::string::npos);
   engine::Tables().field = {};
   engine::State().pFieldBuff = nullptr;
+  engine::State().slot_total = 0;
 }
 
 // The level in use is judged for every form from the setting: at 1 a form that breaks a LIPS2+
