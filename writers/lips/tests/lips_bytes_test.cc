@@ -500,6 +500,65 @@ TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   EXPECT_EQ(g_out.size(), head.size() + 700);
 }
 
+// Each line and box logs its values at level 5: the adjusted place in 1/400 inch, the
+// width flag and dots, the patterns; the palette of a line reads -1 on a form without colour,
+// and a box logs its palettes only in colour.
+TEST_F(LipsDraw, LinesAndBoxesLogTheirValues) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  engine::PageRecord& p = engine::Tables().page;
+  p.AdjustX = 10, p.AdjustY = 20;
+  engine::LineRecord& l = lines_[0];
+  l.LineType = 1, l.LineWidth = 5, l.WidthDirect = 1, l.X1 = 400, l.Y1 = 400, l.X2 = 800,
+  l.Y2 = 400;
+  memset(l.Tsuzuri, '1', sizeof l.Tsuzuri - 1);
+  engine::BoxRecord& b = boxes_[0];
+  b.LineType = 1, b.LineWidth = 5, b.WidthDirect = 1, b.Paint = 17, b.Tint = 30, b.Frame = 1;
+  b.X1 = 400, b.Y1 = 400, b.X2 = 800, b.Y2 = 800, b.Corners = 5, b.CornerSize = 8;
+  memset(b.Tsuzuri, '1', sizeof b.Tsuzuri - 1);
+  engine::FLineRecord fl{};
+  fl.LineType = 1, fl.LineWidth = 5, fl.WidthDirect = 1, fl.X1 = 400, fl.Y1 = 400, fl.X2 = 800,
+  fl.Y2 = 400;
+  engine::FBoxRecord fb{};
+  fb.LineType = 1, fb.LineWidth = 5, fb.WidthDirect = 1, fb.Paint = 17, fb.Tint = 30;
+  fb.Frame = 1, fb.X1 = 400, fb.Y1 = 400, fb.X2 = 800, fb.Y2 = 800, fb.Corners = 5;
+  fb.CornerSize = 8;
+  engine::EngineTables& t = engine::Tables();
+  t.line.count = t.box.count = 1;
+  t.fline.rec = &fl, t.fline.count = t.fline.cap = 1;
+  t.fbox.rec = &fb, t.fbox.count = t.fbox.cap = 1;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::Write_LineLIPS();
+    lips::WriteFormLines();
+    lips::Write_Box();
+    lips::WriteFormBoxes();
+  });
+  t.fline = {}, t.fbox = {};
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  for (const char* want : {
+           "<Line>[1/1] 座標[(410, 420)-(810, 420)] 幅[1:5] ﾊﾟﾀｰﾝ[1] 線端[0] 描画論理[0] "
+           "ﾊﾟﾚｯﾄ[-1]\r\n",
+           "ﾌｫｰﾑ登録<fLine> 座標[(410, 420)-(810, 420)] 幅[1:5] ﾊﾟﾀｰﾝ[1] ﾊﾟﾚｯﾄ[-1]\r\n",
+           "<Box> idx[0] 座標[(410,420)-(810,820)] 外線[1] 角[5:0] 半径[8]\r\n"
+           "|      線幅[1:5] 線ﾊﾟﾀｰﾝ[1] 塗ﾊﾟﾀｰﾝ[17] 濃度[30]\r\n",
+           "ﾌｫｰﾑ登録<fBox> idx[0]座標[(410,420)-(810,820)] 外線[1] 角[5:0] 半径[8]\r\n"
+           "|              線幅[1:5] 線ﾊﾟﾀｰﾝ[1] 塗ﾊﾟﾀｰﾝ[17] 濃度[30]\r\n"})
+    EXPECT_NE(py.out.find(want), std::string::npos) << want << "\n" << py.out;
+  EXPECT_EQ(py.out.find("ﾗｲﾝﾊﾟﾚｯﾄ"), std::string::npos) << py.out;
+  // In colour: the palette entries as registered (0..1000), the box's palettes.
+  engine::SetColourSwitch(1);
+  py = paxtest::Cp932LogOf([] {
+    lips::VectorSectionBegin(false);
+    lips::Write_Box();
+  });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  const engine::Rgb& last = engine::ColourPalette().palette[15];
+  char entry[128];
+  snprintf(entry, sizeof entry, "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[15] RGB=[%04d,%04d,%04d]\r\n",
+           last.r * 1000 / 255, last.g * 1000 / 255, last.b * 1000 / 255);
+  EXPECT_NE(py.out.find(entry), std::string::npos) << py.out;
+  EXPECT_NE(py.out.find("|              ﾗｲﾝﾊﾟﾚｯﾄ["), std::string::npos) << py.out;
+}
+
 // A BMP image as D_Bitmap2 takes it: 40-byte head, `entries` table entries, stored rows.
 std::string Bmp(int width, int height, int bits, const std::string& table, const std::string& rows) {
   auto le = [](uint32_t v, int n) {

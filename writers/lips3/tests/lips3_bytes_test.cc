@@ -17,6 +17,7 @@
 #include "lips/lips_binding.h"
 #include "lips3/lips3_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -210,6 +211,33 @@ TEST_F(Lips3Bytes, DensityBoxWithOutline) {
   out = Take();
   EXPECT_NE(out.find("}R0\x1eI"), std::string::npos) << out;
   EXPECT_EQ(out.find("}S"), std::string::npos);
+}
+
+// The line and box logs of LIPS III name no palette.
+TEST_F(Lips3Bytes, LinesAndBoxesLogWithoutPalette) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  Init("");
+  engine::FormCounts c{};
+  c.Line = c.fLine = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  engine::EngineTables& t = engine::Tables();
+  engine::LineRecord& l = t.line.rec[t.line.count++] = engine::LineRecord{};
+  l.LineWidth = 3, l.WidthDirect = 1, l.X2 = 400;
+  memset(l.Tsuzuri, '1', sizeof l.Tsuzuri - 1);
+  engine::FLineRecord& f = t.fline.rec[t.fline.count++] = engine::FLineRecord{};
+  f.LineWidth = 3, f.WidthDirect = 1, f.X2 = 400;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::Write_LineLIPS();
+    lips::WriteFormLines();
+  });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_NE(py.out.find("<Line>[1/1] 座標[(0, 0)-(400, 0)] 幅[1:3] ﾊﾟﾀｰﾝ[0] 線端[0] 描画論理[0]\r\n|"),
+            std::string::npos)
+      << py.out;
+  EXPECT_NE(py.out.find("|ﾌｫｰﾑ登録<fLine> 座標[(0, 0)-(400, 0)] 幅[1:3] ﾊﾟﾀｰﾝ[0]\r\n|"),
+            std::string::npos)
+      << py.out;
+  EXPECT_EQ(py.out.find("ﾊﾟﾚｯﾄ"), std::string::npos) << py.out;
 }
 
 // The attribute block of each field: the first of a pass sends it whole, a field that
