@@ -34,6 +34,7 @@ namespace {
 
 struct BannerInfo {
   int flg = 0, tray = 1, other_tray = -1, timing = 0, size = -1;
+  bool read = false;  // GetBannerInfo has run in this load
 };
 
 struct PageLoop {
@@ -90,6 +91,7 @@ void GetBannerInfo() {
   b.size = plat::GetProfileInt(kIni, "Banner", "BannerSize", -1);
   b.other_tray = plat::GetProfileInt(kIni, "Banner", "BannerOtherTray", -1);
   b.timing = plat::GetProfileInt(kIni, "Banner", "BannerTiming", 0);
+  b.read = true;
   EngineLog(5, "GetBannerInfo Flg=[%d] Tray=[%d] Size=[%d] OtherTray=[%d] Timing=[%d]\r\n", b.flg,
             b.tray, b.size, b.other_tray, b.timing);
 }
@@ -746,6 +748,10 @@ void PaletteTestPage() {
 }
 
 void RunPaletteTestPage(const Command&) { PaletteTestPage(); }
+
+void ReadBannerInfoOnce() {
+  if (!Loop().banner.read) GetBannerInfo();
+}
 
 void JobEndBanner() {
   const BannerInfo& b = Loop().banner;

@@ -298,7 +298,29 @@ bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
 
 void ResetPictureSettings() { g_base_size = -1; }
 
-void D_Bitmap() { D_BitmapPass(1); }
+namespace {
+
+// The Bitmap objects of one pass; the two-pass routine logs each object it looks at.
+void BitmapObjects(int pass, bool log) {
+  if (Tables().bitmap.count <= 0 || !Tables().bitmap.rec) return;
+  int dpi_x = 0, dpi_y = 0;
+  if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
+  for (int i = 0; i < Tables().bitmap.count; ++i) {
+    // D_Bitmap(%d : 0=ﾌｫｰﾑ登録 1=その他)
+    if (log)
+      EngineLog(5, "D_Bitmap(%d : 0=\xcc\xab\xb0\xd1\x93o\x98^ 1=\x82\xbb\x82\xcc\x91\xbc)\r\n",
+                pass);
+    if (IsPagePicture(i) == (pass != 0)) BitmapObject(i, dpi_x, dpi_y);
+  }
+}
+
+}  // namespace
+
+void D_Bitmap() {
+  ImageFieldsOut();
+  QRCodeField();
+  BitmapObjects(1, false);
+}
 
 bool IsPagePicture(int index) {
   const EngineTables& t = Tables();
@@ -314,11 +336,7 @@ void D_BitmapPass(int pass) {
     ImageFieldsOut();
     QRCodeField();
   }
-  if (Tables().bitmap.count <= 0 || !Tables().bitmap.rec) return;
-  int dpi_x = 0, dpi_y = 0;
-  if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
-  for (int i = 0; i < Tables().bitmap.count; ++i)
-    if (IsPagePicture(i) == (pass != 0)) BitmapObject(i, dpi_x, dpi_y);
+  BitmapObjects(pass, true);
 }
 
 void ImageFieldsOut() {

@@ -406,6 +406,8 @@ void EscPageJobSignal(int type) {
   const bool has_output = Job().document_started || State().esc_fill > 0;
   if (type == 1) {
     const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
+    // A job without pages has not read the banner settings that its job end still obeys.
+    if (!has_output && build.banner_without_output_test) ReadBannerInfoOnce();
     if (has_output || !pm || build.banner_without_output_test) JobEndBanner();
     if (has_output) {
       if (build.writer_job_end_own_document)

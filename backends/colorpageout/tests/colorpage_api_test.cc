@@ -410,9 +410,10 @@ TEST_F(ColorPageApi, PageSpoolToASocket) {
 
 namespace {
 
-// Colour pictures through the print API: a red, green and blue picture (24-bit, 8-bit and
-// 4-bit BMPs) as a form picture, in every compression mode and through a look-up table file:
-// each third lies in the planes of its colour, and every mode decodes to the same planes.
+// Colour pictures through the print API: a red, green and blue picture (24-bit, 8-bit,
+// 4-bit and opaque 32-bit BMPs) as a form picture, in every compression mode and through a
+// look-up table file: each third lies in the planes of its colour, and every mode decodes to
+// the same planes.
 class ColorPagePictures : public paxtest::HomeTest {};
 
 TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
@@ -440,6 +441,12 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
                                                "BMP3:" + home.Path("RGB8.BMP"),
                                                "+delete",
                                                ")",
+                                               // 32 bits: plain, and bit fields in a V5 head.
+                                               "(", "+clone", "-alpha", "on", "-define",
+                                               "bmp3:alpha=true", "-write",
+                                               "BMP3:" + home.Path("RGB32.BMP"), "+delete", ")",
+                                               "(", "+clone", "-alpha", "on", "-write",
+                                               "BMP:" + home.Path("RGB32V5.BMP"), "+delete", ")",
                                                "-colors",
                                                "3",
                                                "-depth",
@@ -465,6 +472,9 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
       {"RGB24.BMP", "", false},
       {"RGB8.BMP", "", false},
       {"RGB4.BMP", "", false},
+      // 32 bits (opaque, plain or with the masks of a V5 head) print as their 24 bits.
+      {"RGB32.BMP", "", false},
+      {"RGB32V5.BMP", "", false},
       {"RGB24.BMP", "BitmapCompression=1\n", false},
       {"RGB24.BMP", "BitmapCompression=2\n", false},
       {"RGB8.BMP", "BitmapCompression=3\n", false},

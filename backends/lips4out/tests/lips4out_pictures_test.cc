@@ -112,6 +112,41 @@ TEST_F(Lips4Pictures, ColourPicturesAgreeWithTheSampledSource) {
   }
 }
 
+// An opaque 32-bit picture (BI_RGB, or the bit fields of a V5 head) prints as the same
+// picture in 24 bits does: the colour stretch keeps its first three bytes of each dot.
+TEST_F(Lips4Pictures, OpaqueThirtyTwoBitPicturesPrintAsTheirTwentyFourBits) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  paxtest::ToolResult made = paxtest::RunTool(
+      {"convert", "-size", "37x23", "xc:red", "-fill", "blue", "-draw", "rectangle 4,3 20,12",
+       "(", "+clone", "-write", "BMP3:" + home.Path("RGB.BMP"), "+delete", ")", "(", "+clone",
+       "-alpha", "on", "-define", "bmp3:alpha=true", "-write", "BMP3:" + home.Path("RGBA.BMP"),
+       "+delete", ")", "-alpha", "on", "BMP:" + home.Path("RGBV5.BMP")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  home.WriteFile("PIC.FRM", "Page 2 0 0 1 0 0 1 1 \"pic\"\r\n"
+                            "Bitmap 400 400 400 200 \"RGB.BMP\" \"1\" 0 0\r\n"
+                            "Bitmap 400 1000 400 200 \"RGBA.BMP\" \"1\" 0 0\r\n"
+                            "Bitmap 400 1600 400 200 \"RGBV5.BMP\" \"1\" 0 0\r\n"
+                            "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2400 105 0 0 0 0 0 0 0 0 0 0 0 "
+                            "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n");
+  Ini();
+  int h = Open();
+  ASSERT_EQ(KySetForm(h, home.Path("PIC.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "PICTURES"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  pdl::Decoded d = Decode();
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].images.size(), 3u);
+  const pdl::ColourImage& rgb = d.pages[0].images[0];
+  EXPECT_EQ(rgb.width, 300);
+  EXPECT_EQ(rgb.height, 150);
+  for (size_t n : {1u, 2u}) {
+    EXPECT_EQ(d.pages[0].images[n].width, rgb.width) << n;
+    EXPECT_NEAR(d.pages[0].images[n].y, Y(n == 1 ? 1000 : 1600), 1) << n;
+    EXPECT_TRUE(d.pages[0].images[n].rgb == rgb.rgb) << n;
+  }
+}
+
 // A 16-bit BMP (BI_RGB, 5-5-5) of w x h dots, every dot red.
 std::string Bmp16(int w, int h) {
   auto le = [](std::string& s, unsigned v, int n) {

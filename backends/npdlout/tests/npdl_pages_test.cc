@@ -201,4 +201,10 @@ TEST_F(NpdlPages, BarcodesReadBack) {
   }
 }
 
+// The QR codes of repeated copies: each label's code prints at its copy's place (400 dpi: the
+// half sheet is 1200 dots) with its copy's data.
+TEST_F(NpdlPages, QrCodesOfRepeatedCopies) {
+  paxtest::CheckQrLabelSheet(home, {"NPDL2", pdl::DecodeNpdl}, 1200);
+}
+
 }  // namespace

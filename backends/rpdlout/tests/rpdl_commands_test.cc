@@ -194,6 +194,14 @@ TEST_F(RpdlCommands, SingleVerbs) {
     EXPECT_NE(out.find(kEscDc2 + "U21 "), std::string::npos);
   }
   {
+    SCOPED_TRACE("DIRD after the READ, before the first page");
+    const std::string out = Run({"form", "/{PATH forms 2004}/", "/{DIRD}/", "page"});
+    const std::string rmdir = kEscDc2 + ":-FORMS 2004\x1b ";
+    // No job head has switched the printer to RPDL yet: the switch comes first.
+    EXPECT_EQ(out.find(kEscDc2 + "!1,1@R00\x1b " + rmdir), 0u) << out.substr(0, 40);
+    EXPECT_LT(out.find(rmdir), out.find(kData));
+  }
+  {
     SCOPED_TRACE("no arguments");
     const std::string plain = Run({"form", "page"});
     EXPECT_EQ(Run({"form", "/{HDNO }/", "/{RHDD }/", "/{MKDR }/", "/{PATH }/", "/{RTYP }/", "page"}),

@@ -203,6 +203,20 @@ TEST_F(RpdlJob, TheBannerPageComesFromItsTrayBeforeOrAfterTheJob) {
       Run(InvoicePages(2), true, "[Banner]\nBannerFlg=1\nBannerTray=1\nBannerOtherTray=2\n");
   EXPECT_EQ(out.find(kEsc + "5@A4"), std::string::npos);
   EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x19" "2" + kEsc + "D1 "), 2u);
+  // A job without output still prints the banner after the job, and nothing else: no job
+  // end, no emulation switch.
+  std::vector<printjob::Page> no_page = FormPages(home, 1);
+  no_page[0].values.clear();
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "empty job, job spool" : "empty job, page spool");
+    std::remove(home.Path("out.prn").c_str());
+    const std::string empty =
+        Run(no_page, job_spool,
+            "[Banner]\nBannerFlg=1\nBannerTiming=1\nBannerTray=3\n[TAVEL]\nEmulationMode=3\n");
+    EXPECT_EQ(empty.substr(0, 3 + blank.size()), "\x1b\x19" "3" + blank);
+    EXPECT_EQ(empty.find("\x1b\x1aI"), std::string::npos);
+    EXPECT_EQ(empty.find(kEsc + "!1"), std::string::npos);
+  }
 }
 
 // A staple or punch set to 0 (no finishing command of its own) still opens the job

@@ -373,4 +373,10 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
   }
 }
 
+// The QR codes of repeated copies: each label's code prints at its copy's place (400 dpi: the
+// half sheet is 1200 dots) with its copy's data.
+TEST_F(RpdlPages, QrCodesOfRepeatedCopies) {
+  paxtest::CheckQrLabelSheet(home, {"RPDL2", pdl::DecodeRpdl}, 1200);
+}
+
 }  // namespace

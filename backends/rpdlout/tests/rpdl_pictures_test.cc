@@ -104,9 +104,21 @@ TEST_F(RpdlPictures, TheEditionModeChoosesThePicturesOfTheRegisteredForm) {
       {"Mode1OneFBox", page + overlay + pictures + kFieldLine, "[Inkvale]\nA=1\n", 1, 0, 2},
       {"Mode1NoOverlay", page + pictures + kFieldLine, "[Inkvale]\nA=1\n", 0, 3, 2},
   };
+  // D_Bitmap(%d : 0=ﾌｫｰﾑ登録 1=その他): each pass logs every picture it looks at.
+  const std::string pass_log[2] = {
+      "D_Bitmap(0 : 0=\xcc\xab\xb0\xd1\x93o\x98^ 1=\x82\xbb\x82\xcc\x91\xbc)\r\n",
+      "D_Bitmap(1 : 0=\xcc\xab\xb0\xd1\x93o\x98^ 1=\x82\xbb\x82\xcc\x91\xbc)\r\n"};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::string out = Run({r.form, "", r.win_ini}, r.name);
+    const std::string log = home.Path(std::string(r.name) + ".log");
+    const std::string out = Run(
+        {r.form, "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n", r.win_ini},
+        r.name);
+    // Both pictures in the registration (a form with an overlay registers once) and on each
+    // of the three page parts.
+    const std::string lines = paxtest::ReadAll(log);
+    EXPECT_EQ(Occurrences(lines, pass_log[0]), r.form.find("fBox") != std::string::npos ? 2u : 0u);
+    EXPECT_EQ(Occurrences(lines, pass_log[1]), 6u);
     const auto [from, to] = Registration(out);
     EXPECT_EQ(Occurrences(out, big, from, to), r.big_in_form);
     EXPECT_EQ(Occurrences(out, small, from, to), 0u);

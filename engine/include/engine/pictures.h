@@ -21,7 +21,7 @@ void D_Bitmap();
 // The two passes of a writer that registers pictures with its form: pass 0 (from its
 // FormRegistStart) the Bitmap objects of the registered form; pass 1 (from its Page_Out) the
 // picture fields, the QR codes and the other Bitmap objects that print at this page part.
-// D_Bitmap() is pass 1.
+// D_Bitmap() is pass 1 without the two-pass routine's line per picture in the log.
 void D_BitmapPass(int pass);
 // Bitmap object `index` prints with the pages (true) or belongs to the registered form
 // (false): the latter only when the build's form takes pictures (form_takes_pictures), the

@@ -92,6 +92,9 @@ PaletteCmyk PaletteEntryCmyk(int r, int g, int b);
 // The banner after the job (the ESC/Page job signal, Variant::kEscPage): the banner page when
 // [Banner] BannerFlg is on and BannerTiming is not 0, as the page loop read them.
 void JobEndBanner();
+// The banner settings, read now when no page of this load has read them: a job without
+// output whose build prints the banner after the job without the output test (RPDL).
+void ReadBannerInfoOnce();
 // The job signal of a build with writer page brackets (PageLoopVariant): the page loop's
 // side of Start_End_Signal(type) for types 0 and 1.
 void PageBracketsJobSignal(int type);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "pdl/qr_labels.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -209,6 +210,23 @@ inline void CheckCellsAtPdfWords(const TempHome& home, Decoder decode,
     EXPECT_GE(middle, words[i].y0) << i;
     EXPECT_LE(middle, words[i].y1) << i;
   }
+}
+
+// The sheet of QR labels of repeated copies (pdl/qr_labels.h) through the printer to a file:
+// one page, whose halves (half_width dots each) zbarimg reads as each label's own code.
+inline void CheckQrLabelSheet(const TempHome& home, const PagePrinter& printer, int half_width) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  home.WriteIni("LABEL.FRM", pdl::QrLabelForm());
+  printjob::JobSpec spec;
+  spec.home = home.Path("labels");
+  spec.kind = printer.kind;
+  spec.output = home.Path("labels.prn");
+  pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
+  EXPECT_EQ(printjob::RunJob(spec).quit, 0);
+  pdl::Decoded d = printer.decode(ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], half_width, home.Path("")));
 }
 
 }  // namespace paxtest

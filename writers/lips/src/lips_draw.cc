@@ -44,6 +44,54 @@ void V(const char* letters, std::initializer_list<int> params) {
 
 int WidthDots(int width, int direct) { return direct ? width : LineWidthDots(width); }
 
+// The log lines of each line and box (level 5): its place with the print adjustment in 1/400
+// inch, the width flag and dots, the patterns; the palettes where the dialect has them (-1 on
+// a form without colour for a line; a box logs its palettes only in colour).
+// <Line>[%d/%d] 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d] ﾊﾟﾚｯﾄ[%d]
+#define LIPS_LOG_LINE                                                                            \
+  "<Line>[%d/%d] \x8D\xC0\x95\x57[(%d, %d)-(%d, %d)] \x95\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d] " \
+  "\x90\xFC\x92\x5B[%d] \x95\x60\x89\xE6\x98\x5F\x97\x9D[%d]"
+// ﾌｫｰﾑ登録<fLine> 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] ﾊﾟﾚｯﾄ[%d]
+#define LIPS_LOG_FORM_LINE                                                                 \
+  "\xCC\xAB\xB0\xD1\x93\x6F\x98\x5E<fLine> \x8D\xC0\x95\x57[(%d, %d)-(%d, %d)] " \
+  "\x95\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d]"
+#define LIPS_LOG_PALETTE " \xCA\xDF\xDA\xAF\xC4[%d]"
+// <Box> idx[%d] 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d], and the fBox's
+#define LIPS_LOG_BOX_PLACE                                                                  \
+  "\x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x8A\x4F\x90\xFC[%d] \x8A\x70[%d:%d] " \
+  "\x94\xBC\x8C\x61[%d]\r\n"
+// 線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d], after 6 blanks (Box) or 14 (fBox)
+#define LIPS_LOG_BOX_WIDTHS                                                                    \
+  "\x90\xFC\x95\x9D[%d:%d] \x90\xFC\xCA\xDF\xC0\xB0\xDD[%d] \x93\x68\xCA\xDF\xC0\xB0\xDD[%d] " \
+  "\x94\x5A\x93\x78[%d]\r\n"
+// ﾗｲﾝﾊﾟﾚｯﾄ[%d] 塗ﾊﾟﾚｯﾄ[%d]
+#define LIPS_LOG_BOX_PALETTES \
+  "              \xD7\xB2\xDD\xCA\xDF\xDA\xAF\xC4[%d] \x93\x68\xCA\xDF\xDA\xAF\xC4[%d]\r\n"
+
+struct LineView {
+  int type, width, direct, cap, logic, x1, y1, x2, y2;
+  int32_t row;
+};
+
+// `n` of a page Line (from 0) of `count`, or -1 for an fLine.
+void LogLine(const LineView& l, int n, int count) {
+  const bool palette = !Dialect().log_without_palette;
+  const int pal = ColourOn() ? PaletteOf(l.row) : -1;
+  const int x1 = AdjX(l.x1), y1 = AdjY(l.y1), x2 = AdjX(l.x2), y2 = AdjY(l.y2);
+  const int dots = WidthDots(l.width, l.direct);
+  if (n < 0 && palette)
+    engine::EngineLog(5, LIPS_LOG_FORM_LINE LIPS_LOG_PALETTE "\r\n", x1, y1, x2, y2, l.direct,
+                      dots, l.type, pal);
+  else if (n < 0)
+    engine::EngineLog(5, LIPS_LOG_FORM_LINE "\r\n", x1, y1, x2, y2, l.direct, dots, l.type);
+  else if (palette)
+    engine::EngineLog(5, LIPS_LOG_LINE LIPS_LOG_PALETTE "\r\n", n + 1, count, x1, y1, x2, y2,
+                      l.direct, dots, l.type, l.cap, l.logic, pal);
+  else
+    engine::EngineLog(5, LIPS_LOG_LINE "\r\n", n + 1, count, x1, y1, x2, y2, l.direct, dots,
+                      l.type, l.cap, l.logic);
+}
+
 // Converted coordinates, given already adjusted (1/400 inch).
 int CX(int x) { return Dots(x); }
 int CY(int y) { return Dots(y) + kOriginY * WriterDpi() / 300; }
@@ -265,6 +313,26 @@ struct BoxView {
       cut, frame_row, fill_row;
 };
 
+// `index` of a page Box, or -1 - index of an fBox.
+void LogBox(const BoxView& b, int index) {
+  const int x1 = AdjX(b.x1), y1 = AdjY(b.y1), x2 = AdjX(b.x2), y2 = AdjY(b.y2);
+  const int dots = WidthDots(b.width, b.direct);
+  if (index < 0) {
+    // ﾌｫｰﾑ登録<fBox> idx[%d]...
+    engine::EngineLog(5, "\xCC\xAB\xB0\xD1\x93\x6F\x98\x5E<fBox> idx[%d]" LIPS_LOG_BOX_PLACE,
+                      -1 - index, x1, y1, x2, y2, b.frame, b.corners, b.cut, b.radius);
+    engine::EngineLog(5, "              " LIPS_LOG_BOX_WIDTHS, b.direct, dots, b.line_type, b.paint,
+                      b.tint);
+  } else {
+    engine::EngineLog(5, "<Box> idx[%d] " LIPS_LOG_BOX_PLACE, index, x1, y1, x2, y2, b.frame,
+                      b.corners, b.cut, b.radius);
+    engine::EngineLog(5, "      " LIPS_LOG_BOX_WIDTHS, b.direct, dots, b.line_type, b.paint,
+                      b.tint);
+  }
+  if (ColourOn() && !Dialect().log_without_palette)
+    engine::EngineLog(5, LIPS_LOG_BOX_PALETTES, PaletteOf(b.frame_row), PaletteOf(b.fill_row));
+}
+
 void OneBox(const BoxView& b) {
   V("}H", {DrawingLogic(b.logic)});
   Pair p = LinePattern(b.line_type);
@@ -297,17 +365,16 @@ void OneBox(const BoxView& b) {
   if (b.paint == 17 && g_dialect && g_dialect->after_density_box) g_dialect->after_density_box();
 }
 
-void OneLine(int type, int width, int direct, int cap, int logic, int x1, int y1, int x2, int y2,
-             int32_t row) {
-  V("}H", {DrawingLogic(logic)});
-  Pair p = LinePattern(type);
+void OneLine(const LineView& l) {
+  V("}H", {DrawingLogic(l.logic)});
+  Pair p = LinePattern(l.type);
   V("E1", {p.a, p.b});
-  V("F1", {WidthDots(width, direct)});
+  V("F1", {WidthDots(l.width, l.direct)});
   V("}G", {0, 0, 0, 0, 0});
   V("}F", {0});
-  V("}E", {cap});
-  if (ColourOn()) V("G", {PaletteOf(row)});
-  DrawLineSegment(AdjX(x1), AdjY(y1), AdjX(x2), AdjY(y2));
+  V("}E", {l.cap});
+  if (ColourOn()) V("G", {PaletteOf(l.row)});
+  DrawLineSegment(AdjX(l.x1), AdjY(l.y1), AdjX(l.x2), AdjY(l.y2));
 }
 
 bool PrintsHere(const char* mask, int room) { return engine::PartMaskPrints(mask, room); }
@@ -343,9 +410,15 @@ void VectorSectionBegin(bool landscape) {
     const engine::ColorPaletteData& pal = engine::ColourPalette();
     for (int i = 0; i < engine::kPaletteEntries; ++i) {
       const engine::Rgb& c = pal.palette[i];
-      PutVectorInt(&s, c.r * 1000 / 255);
-      PutVectorInt(&s, c.g * 1000 / 255);
-      PutVectorInt(&s, c.b * 1000 / 255);
+      const int r = c.r * 1000 / 255, g = c.g * 1000 / 255, b = c.b * 1000 / 255;
+      // [ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[%02d] RGB=[%04d,%04d,%04d]
+      engine::EngineLog(5,
+                        "[\xCA\xDF\xDA\xAF\xC4\xB6\xD7\xB0RGB\x93\x6F\x98\x5E] "
+                        "\xCA\xDF\xDA\xAF\xC4=[%02d] RGB=[%04d,%04d,%04d]\r\n",
+                        i, r, g, b);
+      PutVectorInt(&s, r);
+      PutVectorInt(&s, g);
+      PutVectorInt(&s, b);
     }
     s.push_back(kIS2);
     Emit(s);
@@ -363,8 +436,10 @@ void Write_LineLIPS() {
     const engine::LineRecord& l = t.rec[i];
     if (!PrintsHere(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
     // Tokens 3 and 8 of a Line: its cap and its drawing logic.
-    OneLine(l.LineType, l.LineWidth, l.WidthDirect, l.Spare3, l.Spare8, l.X1, l.Y1, l.X2, l.Y2,
-            l.ColourKey);
+    const LineView v{l.LineType, l.LineWidth, l.WidthDirect, l.Spare3, l.Spare8,
+                     l.X1,       l.Y1,        l.X2,          l.Y2,     l.ColourKey};
+    LogLine(v, i, t.count);
+    OneLine(v);
   }
 }
 
@@ -372,7 +447,10 @@ void WriteFormLines() {
   const engine::Table<engine::FLineRecord>& t = engine::Tables().fline;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FLineRecord& l = t.rec[i];
-    OneLine(l.LineType, l.LineWidth, l.WidthDirect, 0, 0, l.X1, l.Y1, l.X2, l.Y2, l.ColourKey);
+    const LineView v{l.LineType, l.LineWidth, l.WidthDirect, 0, 0, l.X1, l.Y1, l.X2, l.Y2,
+                     l.ColourKey};
+    LogLine(v, -1, t.count);
+    OneLine(v);
   }
 }
 
@@ -384,9 +462,11 @@ void Write_Box() {
     const engine::BoxRecord& b = t.rec[i];
     if (!PrintsHere(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
     // Token 12 of a Box: its drawing logic.
-    OneBox({b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2, b.Y2,
-            b.Corners, b.CornerSize, b.Spare12, b.Tint, b.CornerCut, b.FrameColourKey,
-            b.FillColourKey});
+    const BoxView v{b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2,
+                    b.Y2, b.Corners, b.CornerSize, b.Spare12, b.Tint, b.CornerCut,
+                    b.FrameColourKey, b.FillColourKey};
+    LogBox(v, i);
+    OneBox(v);
   }
 }
 
@@ -395,10 +475,20 @@ void WriteFormBoxes() {
   D().last_density = -1;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FBoxRecord& b = t.rec[i];
-    OneBox({b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2, b.Y2,
-            b.Corners, b.CornerSize, 0, b.Tint, b.CornerCut, b.FrameColourKey, b.FillColourKey});
+    const BoxView v{b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2,
+                    b.Y2, b.Corners, b.CornerSize, 0, b.Tint, b.CornerCut, b.FrameColourKey,
+                    b.FillColourKey};
+    LogBox(v, -1 - i);
+    OneBox(v);
   }
 }
+
+#undef LIPS_LOG_LINE
+#undef LIPS_LOG_FORM_LINE
+#undef LIPS_LOG_PALETTE
+#undef LIPS_LOG_BOX_PLACE
+#undef LIPS_LOG_BOX_WIDTHS
+#undef LIPS_LOG_BOX_PALETTES
 
 int D_PatternLIPS(int number, int, int, uint8_t* bits, int length) {
   Flags().last_user_pattern = number;

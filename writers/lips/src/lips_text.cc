@@ -644,7 +644,9 @@ void D_FieldEndLIPS() {}
 void D_FieldSubLIPS(int field, int slot, int repeat) {
   const engine::Table<engine::FieldRecord>& t = engine::Tables().field;
   const engine::EngineState& st = engine::State();
-  if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
+  if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || slot < 0 ||
+      slot >= st.slot_total || !st.pFieldBuff[slot])
+    return;
   const engine::FieldRecord& f = t.rec[field];
   engine::EngineLog(5, LIPS_FIELD_LOG, f.Name, repeat);
   const char* s = st.pFieldBuff[slot]->str;
@@ -655,7 +657,9 @@ void D_FieldSubLIPS(int field, int slot, int repeat) {
 void D_MFieldSubLIPS(int mfield, int slot, int repeat) {
   const engine::Table<engine::MFieldRecord>& t = engine::Tables().mfield;
   const engine::EngineState& st = engine::State();
-  if (!t.rec || mfield < 0 || mfield >= t.count || !st.mfield_buffers) return;
+  if (!t.rec || mfield < 0 || mfield >= t.count || !st.mfield_buffers || slot < 0 ||
+      slot >= st.mfield_total)
+    return;
   const engine::MFieldRecord& m = t.rec[mfield];
   engine::EngineLog(5, "M" LIPS_FIELD_LOG, m.Name, repeat);
   const char* s = st.mfield_buffers[slot].str;

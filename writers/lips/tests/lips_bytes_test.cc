@@ -500,6 +500,65 @@ TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   EXPECT_EQ(g_out.size(), head.size() + 700);
 }
 
+// Each line and box logs its values at level 5: the adjusted place in 1/400 inch, the
+// width flag and dots, the patterns; the palette of a line reads -1 on a form without colour,
+// and a box logs its palettes only in colour.
+TEST_F(LipsDraw, LinesAndBoxesLogTheirValues) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  engine::PageRecord& p = engine::Tables().page;
+  p.AdjustX = 10, p.AdjustY = 20;
+  engine::LineRecord& l = lines_[0];
+  l.LineType = 1, l.LineWidth = 5, l.WidthDirect = 1, l.X1 = 400, l.Y1 = 400, l.X2 = 800,
+  l.Y2 = 400;
+  memset(l.Tsuzuri, '1', sizeof l.Tsuzuri - 1);
+  engine::BoxRecord& b = boxes_[0];
+  b.LineType = 1, b.LineWidth = 5, b.WidthDirect = 1, b.Paint = 17, b.Tint = 30, b.Frame = 1;
+  b.X1 = 400, b.Y1 = 400, b.X2 = 800, b.Y2 = 800, b.Corners = 5, b.CornerSize = 8;
+  memset(b.Tsuzuri, '1', sizeof b.Tsuzuri - 1);
+  engine::FLineRecord fl{};
+  fl.LineType = 1, fl.LineWidth = 5, fl.WidthDirect = 1, fl.X1 = 400, fl.Y1 = 400, fl.X2 = 800,
+  fl.Y2 = 400;
+  engine::FBoxRecord fb{};
+  fb.LineType = 1, fb.LineWidth = 5, fb.WidthDirect = 1, fb.Paint = 17, fb.Tint = 30;
+  fb.Frame = 1, fb.X1 = 400, fb.Y1 = 400, fb.X2 = 800, fb.Y2 = 800, fb.Corners = 5;
+  fb.CornerSize = 8;
+  engine::EngineTables& t = engine::Tables();
+  t.line.count = t.box.count = 1;
+  t.fline.rec = &fl, t.fline.count = t.fline.cap = 1;
+  t.fbox.rec = &fb, t.fbox.count = t.fbox.cap = 1;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::Write_LineLIPS();
+    lips::WriteFormLines();
+    lips::Write_Box();
+    lips::WriteFormBoxes();
+  });
+  t.fline = {}, t.fbox = {};
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  for (const char* want : {
+           "<Line>[1/1] 座標[(410, 420)-(810, 420)] 幅[1:5] ﾊﾟﾀｰﾝ[1] 線端[0] 描画論理[0] "
+           "ﾊﾟﾚｯﾄ[-1]\r\n",
+           "ﾌｫｰﾑ登録<fLine> 座標[(410, 420)-(810, 420)] 幅[1:5] ﾊﾟﾀｰﾝ[1] ﾊﾟﾚｯﾄ[-1]\r\n",
+           "<Box> idx[0] 座標[(410,420)-(810,820)] 外線[1] 角[5:0] 半径[8]\r\n"
+           "|      線幅[1:5] 線ﾊﾟﾀｰﾝ[1] 塗ﾊﾟﾀｰﾝ[17] 濃度[30]\r\n",
+           "ﾌｫｰﾑ登録<fBox> idx[0]座標[(410,420)-(810,820)] 外線[1] 角[5:0] 半径[8]\r\n"
+           "|              線幅[1:5] 線ﾊﾟﾀｰﾝ[1] 塗ﾊﾟﾀｰﾝ[17] 濃度[30]\r\n"})
+    EXPECT_NE(py.out.find(want), std::string::npos) << want << "\n" << py.out;
+  EXPECT_EQ(py.out.find("ﾗｲﾝﾊﾟﾚｯﾄ"), std::string::npos) << py.out;
+  // In colour: the palette entries as registered (0..1000), the box's palettes.
+  engine::SetColourSwitch(1);
+  py = paxtest::Cp932LogOf([] {
+    lips::VectorSectionBegin(false);
+    lips::Write_Box();
+  });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  const engine::Rgb& last = engine::ColourPalette().palette[15];
+  char entry[128];
+  snprintf(entry, sizeof entry, "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[15] RGB=[%04d,%04d,%04d]\r\n",
+           last.r * 1000 / 255, last.g * 1000 / 255, last.b * 1000 / 255);
+  EXPECT_NE(py.out.find(entry), std::string::npos) << py.out;
+  EXPECT_NE(py.out.find("|              ﾗｲﾝﾊﾟﾚｯﾄ["), std::string::npos) << py.out;
+}
+
 // A BMP image as D_Bitmap2 takes it: 40-byte head, `entries` table entries, stored rows.
 std::string Bmp(int width, int height, int bits, const std::string& table, const std::string& rows) {
   auto le = [](uint32_t v, int n) {
@@ -666,12 +725,14 @@ TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
   t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
   engine::State().pFieldBuff = slots;
   engine::State().mfield_buffers = lines;
+  engine::State().slot_total = engine::State().mfield_total = 1;
   paxtest::ToolResult py = paxtest::Cp932LogOf([] {
     lips::D_FieldSubLIPS(0, 0, 1);
     lips::D_MFieldSubLIPS(0, 0, 2);
   });
   engine::State().pFieldBuff = nullptr;
   engine::State().mfield_buffers = nullptr;
+  engine::State().slot_total = engine::State().mfield_total = 0;
   t.field = {}, t.mfield = {};
   ASSERT_EQ(py.exit_code, 0) << py.err;
   const size_t at_field = py.out.find("ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[FA] ﾘﾋﾟｰﾄIDX=[1]\r\n|");
@@ -679,6 +740,51 @@ TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
   EXPECT_NE(at_field, std::string::npos) << py.out;
   EXPECT_NE(at_mfield, std::string::npos) << py.out;
   EXPECT_LT(at_field, at_mfield);
+}
+
+// A field or multi-line field slot outside the buffers made for the form (a caller of the
+// writer table other than the engine's field passes, or tables of another form) prints
+// nothing: the buffer behind the last one is never read.
+TEST_F(LipsText, SlotsOutsideTheBuffersPrintNothing) {
+  engine::FieldRecord field{};
+  engine::MFieldRecord mfield{};
+  field.X = mfield.X = 400, field.Y = mfield.Y = 400, field.EndPos = mfield.EndPos = 4000;
+  field.Size = mfield.Size = 105;
+  field.TateBaiNum = field.TateBaiDen = field.YokoBaiNum = field.YokoBaiDen = 1;
+  mfield.TateBaiNum = mfield.TateBaiDen = mfield.YokoBaiNum = mfield.YokoBaiDen = 1;
+  char in[] = "Q", past[] = "Z";  // letters no command of the pass holds
+  engine::FieldSlot slot_in{}, slot_past{};
+  slot_in.str = in, slot_past.str = past;
+  engine::FieldSlot* slots[] = {&slot_in, &slot_past};
+  engine::MFieldBuffer lines[] = {{in, 1}, {past, 1}};
+  engine::EngineTables& t = engine::Tables();
+  t.field.rec = &field, t.field.count = t.field.cap = 1;
+  t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
+  engine::EngineState& st = engine::State();
+  st.pFieldBuff = slots, st.mfield_buffers = lines;
+  st.slot_total = st.mfield_total = 1;  // only the first of each was made
+  struct Case {
+    const char* name;
+    void (*sub)(int, int, int);
+    int slot;
+    bool prints;
+  } cases[] = {
+      {"field in range", lips::D_FieldSubLIPS, 0, true},
+      {"field past the last", lips::D_FieldSubLIPS, 1, false},
+      {"field negative", lips::D_FieldSubLIPS, -1, false},
+      {"mfield in range", lips::D_MFieldSubLIPS, 0, true},
+      {"mfield past the last", lips::D_MFieldSubLIPS, 1, false},
+      {"mfield negative", lips::D_MFieldSubLIPS, -1, false},
+  };
+  for (const Case& c : cases) {
+    g_out.clear();
+    c.sub(0, c.slot, 0);
+    EXPECT_EQ(g_out.find('Z'), std::string::npos) << c.name;
+    EXPECT_EQ(g_out.find('Q') != std::string::npos, c.prints) << c.name << ": " << Hex(g_out);
+  }
+  st.pFieldBuff = nullptr, st.mfield_buffers = nullptr;
+  st.slot_total = st.mfield_total = 0;
+  t.field = {}, t.mfield = {};
 }
 
 // OCR-B items (half-width font 1). In Courier mode the printer's OCR-B font is designated;

@@ -17,6 +17,7 @@
 #include "lips/lips_binding.h"
 #include "lips3/lips3_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -212,6 +213,33 @@ TEST_F(Lips3Bytes, DensityBoxWithOutline) {
   EXPECT_EQ(out.find("}S"), std::string::npos);
 }
 
+// The line and box logs of LIPS III name no palette.
+TEST_F(Lips3Bytes, LinesAndBoxesLogWithoutPalette) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  Init("");
+  engine::FormCounts c{};
+  c.Line = c.fLine = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  engine::EngineTables& t = engine::Tables();
+  engine::LineRecord& l = t.line.rec[t.line.count++] = engine::LineRecord{};
+  l.LineWidth = 3, l.WidthDirect = 1, l.X2 = 400;
+  memset(l.Tsuzuri, '1', sizeof l.Tsuzuri - 1);
+  engine::FLineRecord& f = t.fline.rec[t.fline.count++] = engine::FLineRecord{};
+  f.LineWidth = 3, f.WidthDirect = 1, f.X2 = 400;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::Write_LineLIPS();
+    lips::WriteFormLines();
+  });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_NE(py.out.find("<Line>[1/1] 座標[(0, 0)-(400, 0)] 幅[1:3] ﾊﾟﾀｰﾝ[0] 線端[0] 描画論理[0]\r\n|"),
+            std::string::npos)
+      << py.out;
+  EXPECT_NE(py.out.find("|ﾌｫｰﾑ登録<fLine> 座標[(0, 0)-(400, 0)] 幅[1:3] ﾊﾟﾀｰﾝ[0]\r\n|"),
+            std::string::npos)
+      << py.out;
+  EXPECT_EQ(py.out.find("ﾊﾟﾚｯﾄ"), std::string::npos) << py.out;
+}
+
 // The attribute block of each field: the first of a pass sends it whole, a field that
 // differs from the one before in any attribute or decoration sends it whole again, an equal
 // one sends none (the shift state and the rotation are sent only when they change). 9.6 point
@@ -230,6 +258,7 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::Tables().field.rec = fields;
   engine::Tables().field.count = engine::Tables().field.cap = 2;
   engine::State().pFieldBuff = slots;
+  engine::State().slot_total = 2;
   auto block = [](const std::string& height, const std::string& italic,
                   const std::string& decorations) {
     return E("[?1500 K|[" + height + " C|[80;10y|[22;22;22;22m" + italic + "|n|[?750 K|[" + height +
@@ -271,6 +300,7 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   }
   engine::Tables().field = {};
   engine::State().pFieldBuff = nullptr;
+  engine::State().slot_total = 0;
 }
 
 // An OCR-B field in Courier mode with the font of fixed size: the OCR-B designation and no
@@ -290,6 +320,7 @@ TEST_F(Lips3Bytes, FixedSizeOcrbField) {
   engine::Tables().field.rec = fields;
   engine::Tables().field.count = engine::Tables().field.cap = 2;
   engine::State().pFieldBuff = slots;
+  engine::State().slot_total = 2;
   Init("Courier=1\nFixedSizeOCRB=TRUE\n");
   const engine::WriterOps& w = lips3::Lips3Writer();
   w.D_FieldBegin();
@@ -305,6 +336,7 @@ TEST_F(Lips3Bytes, FixedSizeOcrbField) {
             std::string::npos);
   engine::Tables().field = {};
   engine::State().pFieldBuff = nullptr;
+  engine::State().slot_total = 0;
 }
 
 // The level in use is judged for every form from the setting: at 1 a form that breaks a LIPS2+
