@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "printapi/form_info.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -42,6 +43,10 @@ struct IfaceApi {
   int (*KySetPreviewAndSpool)(int) = nullptr;
   int (*KyNotUseServer)() = nullptr;
   int (*KyGetAttribute)(int, const char*, const char*, char*) = nullptr;
+  int (*KyGetFormInfo)(int, FormInfo*) = nullptr;
+  int (*KyGetSubFormName)(int, SubFormInfo*) = nullptr;
+  int (*KyGetRecordInfo)(int, const char*, RecordInfo*) = nullptr;
+  int (*KyGetFieldInfo)(int, const char*, const char*, FieldInfo*) = nullptr;
 
   explicit IfaceApi(const std::string& lib) {
     module = dlopen((std::string(IFACE_LIBDIR) + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -66,6 +71,10 @@ struct IfaceApi {
     IFACE_BIND(KySetPreviewAndSpool);
     IFACE_BIND(KyNotUseServer);
     IFACE_BIND(KyGetAttribute);
+    IFACE_BIND(KyGetFormInfo);
+    IFACE_BIND(KyGetSubFormName);
+    IFACE_BIND(KyGetRecordInfo);
+    IFACE_BIND(KyGetFieldInfo);
 #undef IFACE_BIND
   }
 };
@@ -285,6 +294,65 @@ TEST_F(IfaceJob, BatchedOverlongTextIsReplacedAndShown) {
   EXPECT_NE(text.find("[MessageBox] ifacelib: ***** [error] string too long *****"), std::string::npos)
       << text.substr(0, 2000);
   EXPECT_EQ(text.find(endless.substr(0, 1000)), std::string::npos);  // never sent as it was
+}
+
+// The loaded form's SubForms, Records and fields as one text per entry, through api.
+std::string IfaceFormContents(IfaceApi& api, int h) {
+  auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+  std::ostringstream out;
+  FormInfo form{};
+  out << "form " << api.KyGetFormInfo(h, &form) << " " << form.Size << " " << form.Title << "\n";
+  std::vector<SubFormInfo> subs(16);
+  int n = api.KyGetSubFormName(h, subs.data());
+  out << "subforms " << n << "\n";
+  for (int i = 0; i < n && i < 16; ++i) {
+    const SubFormInfo& s = subs[static_cast<size_t>(i)];
+    out << text(s.Name) << "|" << text(s.LinkName) << "|" << s.Width << "x" << s.Height << "\n";
+    std::vector<RecordInfo> recs(16);
+    int r = api.KyGetRecordInfo(h, s.Name, recs.data());
+    out << " records " << r << "\n";
+    for (int k = 0; k < r && k < 16; ++k) {
+      const RecordInfo& c = recs[static_cast<size_t>(k)];
+      out << " " << text(c.Name) << "|" << c.Flags << "|" << c.Width << "x" << c.Height << "|"
+          << c.Owner << "\n";
+    }
+  }
+  std::vector<FieldInfo> fields(256);
+  int f = api.KyGetFieldInfo(h, nullptr, nullptr, fields.data());
+  out << "fields " << f << "\n";
+  for (int i = 0; i < f && i < 256; ++i) {
+    const FieldInfo& x = fields[static_cast<size_t>(i)];
+    out << text(x.Name) << "|" << x.Flg << "," << x.Flg2 << "," << x.RpCnt << "," << x.RpID << ","
+        << x.Keta << "," << x.Typ << "," << x.Kind << "|" << text(x.LinkField) << "|"
+        << text(x.Rec) << "|" << text(x.Calc) << "|" << text(x.Edit) << "|" << text(x.Hdr) << "|"
+        << text(x.Com) << "\n";
+  }
+  return out.str();
+}
+
+// The form's contents read through the server are what printapi itself answers: the names
+// and texts of every SubForm, Record and field arrive as texts of this process, not as
+// addresses inside the server's.
+TEST_F(IfaceJob, FormContentsThroughTheServerAreThoseOfPrintapi) {
+  ASSERT_NE(Printapi().module, nullptr) << dlerror();
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  const std::string form = paxtest::SourcePath("testing/forms/all_items.frm");
+  Settings(home.Path("info"), "BufferIO=OFF\n");
+  int h = Printapi().KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(Printapi().KySetForm(h, form.c_str(), 1), 0);
+  const std::string expected = IfaceFormContents(Printapi(), h);
+  EXPECT_EQ(Printapi().KyQuit(h), 0);
+  EXPECT_NE(expected.find("subforms 1\ndetail|"), std::string::npos) << expected;
+  EXPECT_NE(expected.find(" records 1\n line|"), std::string::npos) << expected;
+
+  IfaceApi& api = Ifacelib();
+  api.KySetModule(1);
+  h = api.KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(api.KySetForm(h, form.c_str(), 1), 0);
+  EXPECT_EQ(IfaceFormContents(api, h), expected);
+  EXPECT_EQ(api.KyQuit(h), 0);
 }
 
 TEST(IfaceCalls, TerminalServicesTestNames) {
