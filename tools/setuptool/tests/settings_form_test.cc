@@ -448,22 +448,56 @@ TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
   fs::remove_all(home.Path("pdf"));
   fs::create_directories(home.Path("pdf"));
   EXPECT_FALSE(f->Enabled("AllTestBtn"));
-  f->AddLumpForms({form, form});
-  EXPECT_EQ(f->form_list().FileCount(), 1u);
+  std::string form2 = home.Path("SLIP2.FRM");
+  fs::copy_file(form, form2);
+  f->AddLumpForms({form, form, form2});
+  EXPECT_EQ(f->form_list().FileCount(), 2u);
   EXPECT_TRUE(f->Enabled("AllTestBtn"));
   f->Choose("AllTrayCombo", 1);
   f->Click("AllTestBtn");
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
   pdfs = 0;
-  for (const auto& e : fs::directory_iterator(home.Path("pdf")))
-    pdfs += paxtest::RunTool({"pdfinfo", e.path().string()}).exit_code == 0;
-  EXPECT_EQ(pdfs, 1);
+  std::string pages;
+  for (const auto& e : fs::directory_iterator(home.Path("pdf"))) {
+    paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", e.path().string()});
+    pdfs += info.exit_code == 0;
+    if (size_t at = info.out.find("Pages:"); at != std::string::npos)
+      pages = std::to_string(std::atoi(info.out.c_str() + at + 6));
+  }
+  EXPECT_EQ(pdfs, 1);  // the two test pages are one job
+  EXPECT_EQ(pages, "2");
   EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
   EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
   f->Click("SelClearBtn");
   EXPECT_EQ(f->form_list().FileCount(), 0u);
   EXPECT_FALSE(f->Enabled("AllTestBtn"));
   EXPECT_EQ(f->At("AllTrayCombo").index, 5);
+
+  // A lump write: "no change" keeps each form's own tray, a tray entry sets it in every form,
+  // the shift edits go back to 0.0 and the rows show the new trays. Without the print API no
+  // form changes, yet the edits are reset all the same.
+  auto trays = [&] {
+    return std::to_string(ReadFormPageInfo(form)->tray) + " " +
+           std::to_string(ReadFormPageInfo(form2)->tray);
+  };
+  const std::string tray_before = trays();
+  f->AddLumpForms({form, form2});
+  f->Choose("AllTrayCombo", 5);
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), tray_before);
+  f->Choose("AllTrayCombo", 2);
+  f->SetText("AllAdjstHEdit", "1.0");
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), "2 2");
+  EXPECT_EQ(f->At("AllAdjstHEdit").text, "0.0");
+  EXPECT_EQ(plat::SjisToUtf8(f->form_list().rows()[1].tray), "ﾄﾚｲ2");
+  api.Load("nosuchlibrary.DLL");
+  f->Choose("AllTrayCombo", 3);
+  f->SetText("AllAdjstVEdit", "2.0");
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), "2 2");
+  EXPECT_EQ(f->At("AllAdjstVEdit").text, "0.0");
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
 }
 
 // --- the page tree --------------------------------------------------------------------
