@@ -214,6 +214,32 @@ TEST_F(ViewerWindow, PagesJumpAndPrint) {
   EXPECT_EQ(Exit(w), 0);
 }
 
+// The tooltips of the controls, on a Japanese system and on another: the texts of the
+// buttons' table, without the access keys the buttons' captions carry.
+TEST_F(ViewerWindow, TooltipsInTheSystemsLanguage) {
+  struct {
+    const char* lang;
+    const char* want;
+  } const cases[] = {
+      {"ja_JP.UTF-8",
+       "開く\n終了\n印刷\nｽｹｰﾙ\n先頭\n前頁\n頁指定\n次頁\n最終頁\n幅合せ\n高さ合せ\n"},
+      {"C.UTF-8",
+       "File\nExit\nPrint\nScale\nTop Page\nBefore Page\nPage Jump\nNext Page\nLast Page\n"
+       "With Width\nWith Height\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    setenv("LANG", c.lang, 1);
+    const std::string file = home.Path("tooltips.txt");
+    unlink(file.c_str());
+    StartHost({emfvtest::Fixture("print3.bin"), "--tooltips", file});
+    EXPECT_EQ(plat::WaitProgram(host_, 30000), 0);
+    host_ = -1;
+    EXPECT_EQ(paxtest::ReadAll(file), c.want);
+  }
+  setenv("LANG", "C.UTF-8", 1);
+}
+
 // A viewer killed before it removed its folder leaves it in $TMPDIR: the next viewer removes
 // the folders whose lock nobody holds, and leaves a running viewer's folder (its lock held,
 // here by the test), a folder without a lock file (one being made) and what a link names.
