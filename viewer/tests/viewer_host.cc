@@ -2,7 +2,8 @@
 // EmfFileViewFile; "viewer_host <document> <file>" runs EmfFileView over a parent window of
 // its own, whose window procedure writes the message numbers it gets into <file>;
 // "viewer_host <document> --tooltips <file>" runs EmfFileViewFile, writes the tooltip texts of
-// the viewer's controls into <file> once its first page shows, and closes it.
+// the viewer's controls into <file> once its first page shows, each with "+" or "-" for
+// enabled and "v" or "h" for visible, and closes it.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -24,7 +25,8 @@ intptr_t ParentProc(void*, unsigned message, uintptr_t wparam, intptr_t lparam) 
 }
 void Tooltips(GtkWidget* w, gpointer out) {
   if (gchar* t = gtk_widget_get_tooltip_text(w)) {
-    *static_cast<std::string*>(out) += std::string(t) + "\n";
+    *static_cast<std::string*>(out) += std::string(t) + (gtk_widget_is_sensitive(w) ? " +" : " -") +
+                                       (gtk_widget_get_visible(w) ? "v" : "h") + "\n";
     g_free(t);
   }
   if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), Tooltips, out);

@@ -215,17 +215,19 @@ TEST_F(ViewerWindow, PagesJumpAndPrint) {
 }
 
 // The tooltips of the controls, on a Japanese system and on another: the texts of the
-// buttons' table, without the access keys the buttons' captions carry.
+// buttons' table, without the access keys the buttons' captions carry. On the first page of a
+// document given by path, FILE is hidden and START and BEFORE are disabled.
 TEST_F(ViewerWindow, TooltipsInTheSystemsLanguage) {
   struct {
     const char* lang;
     const char* want;
   } const cases[] = {
       {"ja_JP.UTF-8",
-       "開く\n終了\n印刷\nｽｹｰﾙ\n先頭\n前頁\n頁指定\n次頁\n最終頁\n幅合せ\n高さ合せ\n"},
+       "開く +h\n終了 +v\n印刷 +v\nｽｹｰﾙ +v\n先頭 -v\n前頁 -v\n頁指定 +v\n次頁 +v\n最終頁 +v\n"
+       "幅合せ +v\n高さ合せ +v\n"},
       {"C.UTF-8",
-       "File\nExit\nPrint\nScale\nTop Page\nBefore Page\nPage Jump\nNext Page\nLast Page\n"
-       "With Width\nWith Height\n"},
+       "File +h\nExit +v\nPrint +v\nScale +v\nTop Page -v\nBefore Page -v\nPage Jump +v\n"
+       "Next Page +v\nLast Page +v\nWith Width +v\nWith Height +v\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
