@@ -230,6 +230,117 @@ TEST_F(SettingsFormTest, LinkFieldDelimitersAndPagesEnabling) {
   EXPECT_EQ(f->At("ActiveColorBtn").color.g, 0);
 }
 
+// The enabling rules of the page controls: after each act (a radio button or check box
+// checked, a radio group's item, or a list item chosen by the user), what accepts input.
+TEST_F(SettingsFormTest, EnablingRulesOfThePageControls) {
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);  // edition mode 2: every page
+  enum Act { kCheck, kItem, kChoose };
+  struct Step {
+    Act act;
+    const char* control;
+    int value;
+    std::vector<std::pair<const char*, bool>> want;
+  } const steps[] = {
+      {kItem, "PreviewColorRadio", 1, {{"LineColorBtn", false}}},
+      {kItem, "PreviewColorRadio", 0, {{"LineColorBtn", true}}},
+      {kItem, "ResolCalcRadio", 1, {{"ResolGroup", false}}},
+      {kItem, "ResolCalcRadio", 0, {{"ResolGroup", true}}},
+      {kCheck, "NoUsePathRadio", 1, {{"PathEdit", false}}},
+      {kCheck, "UsePathRadio", 1, {{"PathEdit", true}}},
+      {kCheck, "NoUseDelimiterRadio", 1, {{"DelimiterGroup", false}}},
+      {kCheck, "UseDelimiterRadio", 1, {{"DelimiterGroup", true}}},
+      {kCheck, "UsePrinterFontRadio", 1, {{"ImageFontGroup", true}}},
+      {kCheck, "NoUsePrinterFontRadio", 1, {{"ImageFontGroup", false}}},
+      {kChoose, "FaxNameCombo", 0, {{"FaxValidGroup", false}}},
+      {kCheck, "NoUsePPDRadio", 1, {{"PPDGroup", false}}},
+      {kCheck, "UsePPDRadio", 1, {{"PPDGroup", true}}},
+      {kCheck, "NoUseJobRadio", 1, {{"JobDetailGroup", false}}},
+      {kCheck, "UseJobRadio", 1, {{"JobDetailGroup", true}}},
+      {kChoose, "OutputBinCombo", 1, {{"OffsetGroup", true}}},
+      {kChoose, "OutputBinCombo", 2, {{"OffsetGroup", false}}},
+      {kCheck, "Plex1Radio", 1, {{"SimplexGroup", true}, {"DuplexGroup", false}}},
+      {kCheck, "Plex2Radio", 1, {{"SimplexGroup", false}, {"DuplexGroup", true}}},
+      {kCheck, "Plex4Radio", 1, {{"SimplexGroup", false}, {"DuplexGroup", false}}},
+      {kCheck, "NoUsePasswordRadio", 1, {{"PasswordGroup", false}}},
+      {kCheck, "UsePasswordRadio", 1, {{"PasswordGroup", true}}},
+      // The HDD page: the printer group for "する"; the printer kind with the form kept and
+      // the HDD not used.
+      {kItem, "UseHDD", 0, {{"PrinterGroup", true}, {"PrinterKind", false}}},
+      {kItem, "PreLoadFlg", 0, {{"PrinterKind", false}}},
+      {kItem, "UseHDD", 1, {{"PrinterGroup", false}, {"PrinterKind", true}}},
+      {kItem, "PreLoadFlg", 1, {{"PrinterKind", false}}},
+      {kItem, "UseHDD", 1, {{"PrinterKind", false}}},  // left as it was
+      {kItem, "BannerPage", 1, {{"BannerTiming", false}, {"BannerOtherTray", false}}},
+      {kItem, "BannerPage", 0, {{"BannerTray", true}, {"BannerSize", true}}},
+      {kCheck, "TavelDuplex3", 1, {{"TAVELDuplexMarginGroup", true}}},
+      {kCheck, "TavelDuplex1", 1, {{"TAVELDuplexMarginGroup", false}}},
+      {kCheck, "LBP1060EFDestination1", 1, {{"LBP1060MailBoxPanel", true}}},
+      {kCheck, "LBP1060EFDestination0", 1, {{"LBP1060MailBoxPanel", false}}},
+      {kCheck, "LBP1060Duplex3", 1, {{"LBP1060DuplexPanel", true}}},
+      {kCheck, "LBP1060Duplex2", 1, {{"LBP1060DuplexPanel", false}}},
+      {kCheck, "LIPS4NotUseJL", 1, {{"LIPS4Finish", false}}},
+      {kCheck, "LIPS4UseJL", 1, {{"LIPS4Finish", true}}},
+      {kCheck, "LIPS4Duplex3", 1, {{"LIPS4DuplexMarginPanel", true}}},
+      {kCheck, "LIPS4Duplex1", 1, {{"LIPS4DuplexMarginPanel", false}}},
+      // The banner group, disabled by the load, is left as it is.
+      {kCheck, "NSUseDefaultChBox", 1,
+       {{"NSInputtrayGrp", false}, {"NSOutputBinGrp", false}, {"NSDuplexGrp", false},
+        {"NSBannerGrp", false}}},
+      {kCheck, "NSUseDefaultChBox", 0,
+       {{"NSInputtrayGrp", true}, {"NSDuplexGrp", true}, {"NSBannerGrp", false}}},
+      {kChoose, "Cmb_NSNup", 2, {{"Chk_Border", true}}},
+      {kChoose, "Cmb_NSNup", 0, {{"Chk_Border", false}}},
+      {kCheck, "ORVEX8000Duplex3", 1, {{"ORVEX8000DuplexPanel", true}}},
+      {kCheck, "ORVEX8000Duplex2", 1, {{"ORVEX8000DuplexPanel", false}}},
+      {kCheck, "ORVEX8000SecureOn", 1, {{"ORVEX8000SecurePanel", true}}},
+      {kCheck, "ORVEX8000SecureOff", 1, {{"ORVEX8000SecurePanel", false}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.control) + " " + std::to_string(s.value));
+    ASSERT_NE(f->Find(s.control), nullptr);
+    if (s.act == kCheck) f->SetChecked(s.control, s.value != 0);
+    if (s.act == kItem) f->SetIndex(s.control, s.value);
+    if (s.act == kChoose) f->Choose(s.control, s.value);
+    for (const auto& [name, on] : s.want) {
+      ASSERT_NE(f->Find(name), nullptr) << name;
+      EXPECT_EQ(f->Enabled(name), on) << name;
+    }
+  }
+  // A PPD file gives the printer's name and the font lists' items, which keep their texts;
+  // a file that is not there empties the items and keeps the texts again.
+  home.WriteFile("OFFICE.PPD",
+                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Office PS\"\n"
+                 "*Font Ryumin-Light: Standard \"(001.000)\" Standard ROM\n"
+                 "*Font Courier: Standard \"(002.004)\" Standard ROM\n");
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  auto ps = Open(tree);
+  ps->At("PSMincyoCombo").text = "Mine";
+  ps->SetText("PPDFileNameEdit", home.Path("OFFICE.PPD"));
+  EXPECT_EQ(ps->At("PPDPrinterNameLabel").caption, "Office PS");
+  for (const char* list : {"PSMincyoCombo", "PSGothicCombo", "PSCourieCombo"})
+    EXPECT_EQ(ps->At(list).items, (std::vector<std::string>{"Ryumin-Light", "Courier"})) << list;
+  EXPECT_EQ(ps->At("PSMincyoCombo").text, "Mine");
+  ps->SetText("PPDFileNameEdit", home.Path("NONE.PPD"));
+  EXPECT_EQ(ps->At("PPDPrinterNameLabel").caption, "");
+  EXPECT_TRUE(ps->At("PSGothicCombo").items.empty());
+  EXPECT_EQ(ps->At("PSMincyoCombo").text, "Mine");
+
+  // A stapler or punch choice takes the second finisher tray, and keeps it there.
+  f->Choose("ORVEX8000EFOutputBin", 1);
+  f->Choose("ORVEX8000EFStapler", 1);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFOutputBin", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFStapler", 0);
+  f->Choose("ORVEX8000EFPunch", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFPunch", 0);
+  f->Choose("ORVEX8000EFOutputBin", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 2);
+}
+
 TEST_F(SettingsFormTest, CheckInputStopsAtTheFirstBadValue) {
   home.WriteIni("QZREPORT.INI", "[MR4XX]\nBarBairitsu=0\n[Memory]\nMaxFieldLen=1000\n");
   PageTree tree = PageTree::BuiltIn();
