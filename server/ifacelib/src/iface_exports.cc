@@ -103,7 +103,7 @@ int WithData(int h, int number, void* out, Write write, Direct direct) {
         !kyreq::ReplyBytes(c->area, kyreq::kBlockDataSize, *row, &data, &length))
       return result;
     if (kyreq::IsFormContents(number)) {
-      kyreq::DecodeFormContents(number, data, length, result, out, &c->contents_texts[number]);
+      kyreq::DecodeFormContents(number, data, length, result, out, &c->contents_texts);
       return result;
     }
     size_t want = length;

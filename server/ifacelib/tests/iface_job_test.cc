@@ -352,6 +352,12 @@ TEST_F(IfaceJob, FormContentsThroughTheServerAreThoseOfPrintapi) {
   ASSERT_GT(h, 0);
   ASSERT_EQ(api.KySetForm(h, form.c_str(), 1), 0);
   EXPECT_EQ(IfaceFormContents(api, h), expected);
+  // Entries read before stay readable after the next call, as printapi's do.
+  std::vector<FieldInfo> all(16), detail(16);
+  ASSERT_EQ(api.KyGetFieldInfo(h, nullptr, nullptr, all.data()), 4);
+  EXPECT_EQ(api.KyGetFieldInfo(h, nullptr, nullptr, detail.data()), 4);
+  EXPECT_STREQ(all[0].Name, "CUSTOMER");
+  EXPECT_STREQ(all[0].LinkField, "CUSTOMER2");
   EXPECT_EQ(api.KyQuit(h), 0);
 }
 

@@ -89,28 +89,26 @@ std::vector<unsigned char> EncodeFormContents(int number, const void* entries, i
 }
 
 void DecodeFormContents(int number, const unsigned char* data, size_t length, int count,
-                        void* entries, std::vector<char>* texts) {
+                        void* entries, std::set<std::string>* texts) {
   const size_t item = ItemSize(number);
   if (!item || !entries || count <= 0 || !texts) return;
   const size_t n = static_cast<size_t>(count), per = TextCount(number);
-  // The texts first, whole, so that no address into the store moves afterwards.
-  size_t items = item * n;
-  texts->assign(1, '\0');  // [0]: the empty text of whatever did not arrive
-  std::vector<size_t> at(n * per, 0);
-  size_t pos = items < length ? items : length;
+  const char* empty = texts->insert(std::string()).first->c_str();
+  std::vector<const char*> at(n * per, empty);
+  size_t pos = item * n < length ? item * n : length;
   for (size_t k = 0; k < n * per && pos < length; ++k) {
     const void* nul = std::memchr(data + pos, 0, length - pos);
     if (!nul) break;
     size_t end = static_cast<size_t>(static_cast<const unsigned char*>(nul) - data);
-    at[k] = texts->size();
-    texts->insert(texts->end(), data + pos, data + end + 1);
+    at[k] = texts->insert(std::string(reinterpret_cast<const char*>(data + pos), end - pos))
+                .first->c_str();
     pos = end + 1;
   }
   auto number_at = [&](size_t i, size_t off) {
     size_t p = item * i + off;
     return p + 4 <= length ? Get32(data + p) : 0;
   };
-  auto text = [&](size_t i, size_t k) { return texts->data() + at[i * per + k]; };
+  auto text = [&](size_t i, size_t k) { return at[i * per + k]; };
   for (size_t i = 0; i < n; ++i) {
     if (number == 43) {
       SubFormInfo& s = static_cast<SubFormInfo*>(entries)[i];

@@ -6,6 +6,8 @@
 // a Record's name; a field's name, link field, record, formula, edit, Hdr and Com).
 #pragma once
 #include <cstddef>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace kyreq {
@@ -16,9 +18,10 @@ bool IsFormContents(int number);
 size_t FormContentsEntrySize(int number);
 // The wire bytes of count native entries.
 std::vector<unsigned char> EncodeFormContents(int number, const void* entries, int count);
-// Fills count native entries from the wire bytes; their texts point into *texts, which the
-// caller keeps while the entries are used. A text that did not arrive is the empty text.
+// Fills count native entries from the wire bytes; their texts point into *texts, where each
+// text is kept once and stays while the set lives (entries read earlier stay valid). A text
+// that did not arrive is the empty text.
 void DecodeFormContents(int number, const unsigned char* data, size_t length, int count,
-                        void* entries, std::vector<char>* texts);
+                        void* entries, std::set<std::string>* texts);
 
 }  // namespace kyreq
