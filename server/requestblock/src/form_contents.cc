@@ -1,6 +1,7 @@
 // The form-contents replies as items and texts (form_contents.h).
 #include "requestblock/form_contents.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -92,7 +93,8 @@ void DecodeFormContents(int number, const unsigned char* data, size_t length, in
                         void* entries, std::set<std::string>* texts) {
   const size_t item = ItemSize(number);
   if (!item || !entries || count <= 0 || !texts) return;
-  const size_t n = static_cast<size_t>(count), per = TextCount(number);
+  // Never more entries than items arrived, whatever the result claims.
+  const size_t n = std::min(static_cast<size_t>(count), length / item), per = TextCount(number);
   const char* empty = texts->insert(std::string()).first->c_str();
   std::vector<const char*> at(n * per, empty);
   size_t pos = item * n < length ? item * n : length;

@@ -18,7 +18,7 @@ bool IsFormContents(int number);
 size_t FormContentsEntrySize(int number);
 // The wire bytes of count native entries.
 std::vector<unsigned char> EncodeFormContents(int number, const void* entries, int count);
-// Fills count native entries from the wire bytes; their texts point into *texts, where each
+// Fills count native entries (at most as many as items arrived) from the wire bytes; their texts point into *texts, where each
 // text is kept once and stays while the set lives (entries read earlier stay valid). A text
 // that did not arrive is the empty text.
 void DecodeFormContents(int number, const unsigned char* data, size_t length, int count,
