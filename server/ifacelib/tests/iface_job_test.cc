@@ -47,6 +47,7 @@ struct IfaceApi {
   int (*KyGetSubFormName)(int, SubFormInfo*) = nullptr;
   int (*KyGetRecordInfo)(int, const char*, RecordInfo*) = nullptr;
   int (*KyGetFieldInfo)(int, const char*, const char*, FieldInfo*) = nullptr;
+  int (*KyGetPrintFlag)(int, char*) = nullptr;
 
   explicit IfaceApi(const std::string& lib) {
     module = dlopen((std::string(IFACE_LIBDIR) + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -75,6 +76,7 @@ struct IfaceApi {
     IFACE_BIND(KyGetSubFormName);
     IFACE_BIND(KyGetRecordInfo);
     IFACE_BIND(KyGetFieldInfo);
+    IFACE_BIND(KyGetPrintFlag);
 #undef IFACE_BIND
   }
 };
@@ -269,6 +271,30 @@ TEST_F(IfaceJob, KeptSettingsAndBatchedOutputsReachTheServerInOrder) {
   ASSERT_GT(h, 0);
   EXPECT_EQ(api.KyGetAttribute(h, "$LOG$", "", log), 0);
   EXPECT_STREQ(log, "KyInit;");
+  EXPECT_EQ(api.KyQuit(h), 0);
+}
+
+// The print flags of a preview longer than any fixed answer buffer come back whole: one
+// character per recorded page and the zero (the server wrote them past its 4 KiB text).
+TEST_F(IfaceJob, PrintFlagsOfManyPagesThroughTheServer) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  Settings(home.Path("flags"), "BufferIO=OFF\n");
+  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);  // the server inherits it
+  api.KySetModule(0);  // reportrt: the stand-in
+  int h = api.KyInit();
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  ASSERT_GT(h, 0);
+  for (int pages : {3, 10000}) {
+    SCOPED_TRACE(pages);
+    EXPECT_EQ(api.KysOut(h, "PAGES", std::to_string(pages).c_str()), 0);
+    std::vector<char> flags(static_cast<size_t>(pages) + 16, 'z');
+    EXPECT_EQ(api.KyGetPrintFlag(h, flags.data()), pages);
+    std::string want;
+    for (int i = 0; i < pages; ++i) want += i % 2 ? '0' : '1';
+    EXPECT_EQ(std::string(flags.data()), want);
+  }
+  EXPECT_EQ(api.KyNull(h), 0);  // the server lives on
   EXPECT_EQ(api.KyQuit(h), 0);
 }
 

@@ -102,7 +102,20 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
     case 35: return KyAttribute(I(0), T(1), T(2));
     case 36: return KyAttributen(I(0), T(1), I(2), T(3));
     case 37: return text_out(KyGetAttribute(I(0), T(1), T(2), out.text));
-    case 38: return text_out(KyGetPrintFlag(I(0), out.text));
+    case 38: {
+      // One flag per recorded page, which may be many more than any fixed buffer holds: the
+      // number first, then room for the flags and their zero.
+      int n = KyGetPrintFlag(I(0), nullptr);
+      if (n < 0) return n;
+      out.wire.assign(static_cast<size_t>(n) + 1, 0);
+      int result = KyGetPrintFlag(I(0), reinterpret_cast<char*>(out.wire.data()));
+      if (result >= 0) {
+        out.wire.back() = 0;
+        *returned = out.wire.data();
+        *length = std::strlen(reinterpret_cast<const char*>(out.wire.data())) + 1;
+      }
+      return result;
+    }
     case 39: return KySetSubForm(I(0), T(1));
     case 40: return KyCheckSpace(I(0), T(1));
     case 41: return KySetRecord(I(0), T(1), I(2));
