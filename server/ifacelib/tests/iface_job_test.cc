@@ -149,6 +149,13 @@ class IfaceJob : public paxtest::HomeTest {
     }
     return file;
   }
+  // KyInit of a session of the stand-in print API library (the server inherits the override).
+  static int StandinInit(IfaceApi& api) {
+    setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);
+    int h = api.KyInit();
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
+    return h;
+  }
 };
 
 // What poppler sees of a file: the text of every page and a small rendering of each.
@@ -265,9 +272,7 @@ TEST_F(IfaceJob, KeptSettingsAndBatchedOutputsReachTheServerInOrder) {
             "KysOut B=Clipboard;KysOut C=2;KyEndPage;");
   EXPECT_EQ(api.KyQuit(h), 0);
   // Kept settings go to one session only.
-  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);
-  h = api.KyInit();
-  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  h = StandinInit(api);
   ASSERT_GT(h, 0);
   EXPECT_EQ(api.KyGetAttribute(h, "$LOG$", "", log), 0);
   EXPECT_STREQ(log, "KyInit;");
@@ -280,10 +285,8 @@ TEST_F(IfaceJob, PrintFlagsOfManyPagesThroughTheServer) {
   ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
   IfaceApi& api = Ifacelib();
   Settings(home.Path("flags"), "BufferIO=OFF\n");
-  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);  // the server inherits it
   api.KySetModule(0);  // reportrt: the stand-in
-  int h = api.KyInit();
-  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  int h = StandinInit(api);
   ASSERT_GT(h, 0);
   for (int pages : {3, 10000}) {
     SCOPED_TRACE(pages);
