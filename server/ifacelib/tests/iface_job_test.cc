@@ -347,6 +347,10 @@ std::string IfaceFormContents(IfaceApi& api, int h) {
     }
   }
   std::vector<FieldInfo> fields(256);
+  std::vector<RecordInfo> none(4);
+  out << "records of nosuch " << api.KyGetRecordInfo(h, "nosuch", none.data()) << "\n";
+  out << "fields of detail/line " << api.KyGetFieldInfo(h, "detail", "line", fields.data())
+      << "\n";
   int f = api.KyGetFieldInfo(h, nullptr, nullptr, fields.data());
   out << "fields " << f << "\n";
   for (int i = 0; i < f && i < 256; ++i) {

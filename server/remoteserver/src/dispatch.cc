@@ -53,14 +53,13 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
   // null area for it), then the entries into room of their size, sent as items and texts.
   auto contents = [&](const std::function<int(void*)>& call) {
     int n = call(nullptr);
-    if (n <= 0) return n;
+    if (n <= 0) return area_out(n, 0);  // no entries: the slots alone
     out.native.assign(static_cast<size_t>(n) * kyreq::FormContentsEntrySize(r.number()), 0);
     int result = call(out.native.data());
-    if (result > 0) {
-      out.wire = kyreq::EncodeFormContents(r.number(), out.native.data(), std::min(result, n));
-      *returned = out.wire.data();
-      *length = out.wire.size();
-    }
+    if (result <= 0) return area_out(result, 0);
+    out.wire = kyreq::EncodeFormContents(r.number(), out.native.data(), std::min(result, n));
+    *returned = out.wire.data();
+    *length = out.wire.size();
     return result;
   };
   switch (r.number()) {
