@@ -611,6 +611,29 @@ TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
 }
 
+// A form file that is there but whose Page line cannot be read (its tray is no number) is
+// reported; the group opens and the names, shifts and tray shown stay as they were.
+TEST_F(SettingsFormTest, AnUnreadableFormIsReportedAndTheShownValuesStay) {
+  home.WriteFile("GOOD.FRM", " Page 2 0 0 3 0 0 1 1 \"Good\" \"kana\"\r\n");
+  home.WriteFile("BAD.FRM", " Page 2 0 0 X 0 0 1 1 \"Bad\" \"bad\"\r\n");
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  f->SetText("AdjustFrmEdit", home.Path("GOOD.FRM"));
+  EXPECT_EQ(U(f->At("FrmNameLabel").caption), "様式名：Good");
+  EXPECT_EQ(f->At("TrayCombo").index, 3);
+  f->SetText("AdjustHEdit", "1.5");
+  EXPECT_TRUE(messages.empty());
+  f->SetText("AdjustFrmEdit", home.Path("BAD.FRM"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("BAD.FRM"), std::string::npos) << messages[0];
+  EXPECT_TRUE(f->Enabled("AdjstTestBtn"));
+  EXPECT_EQ(U(f->At("FrmNameLabel").caption), "様式名：Good");
+  EXPECT_EQ(U(f->At("FrmKanaLabel").caption), "様式名ｶﾅ：kana");
+  EXPECT_EQ(f->At("AdjustHEdit").text, "1.5");
+  EXPECT_EQ(f->At("TrayCombo").index, 3);
+}
+
 // --- the page tree --------------------------------------------------------------------
 
 std::vector<std::string> Captions(const PageTree& t) {
