@@ -153,11 +153,28 @@ TEST_F(RemoteCalls, NothingOutsideTheJobFolder) {
   EXPECT_EQ(paxtest::ReadAll(outside), "keep");
   EXPECT_NE(paxtest::ReadAll(home.Path("QZREPORT.INI")).find("Device=PDF"), std::string::npos);
 
-  // The job's own settings file is there to use.
+  // The job's own settings file is there to use: a key, its number, a whole section and the
+  // section names (double-zero lists of the result and two zeros), and a section written.
   EXPECT_EQ(write_profile("Job", "Copies", "2", "JOB.INI"), 1);
   char value[8] = {};
   EXPECT_EQ(get_profile("Job", "Copies", "", value, sizeof value, "job.ini"), 1u);
   EXPECT_STREQ(value, "2");
+  using IntFn = unsigned (*)(const char*, const char*, int, const char*);
+  using SectionFn = unsigned (*)(const char*, char*, unsigned, const char*);
+  using NamesFn = unsigned (*)(char*, unsigned, const char*);
+  using WriteSectionFn = int (*)(const char*, const char*, const char*);
+  EXPECT_EQ(Forward<IntFn>(1015)("Job", "Copies", 7, "JOB.INI"), 2u);
+  EXPECT_EQ(Forward<IntFn>(1015)("Job", "None", 7, "JOB.INI"), 7u);
+  EXPECT_EQ(Forward<WriteSectionFn>(1020)("Pages", std::string("A=1\0B=2\0\0", 10).c_str(),
+                                           "JOB.INI"),
+            1);
+  char list[64];
+  std::memset(list, 'z', sizeof list);
+  unsigned n = Forward<SectionFn>(1017)("Pages", list, sizeof list, "JOB.INI");
+  EXPECT_EQ(std::string(list, n + 2), std::string("A=1\0B=2\0\0", 10));
+  std::memset(list, 'z', sizeof list);
+  n = Forward<NamesFn>(1018)(list, sizeof list, "JOB.INI");
+  EXPECT_EQ(std::string(list, n + 2), std::string("Job\0Pages\0\0", 12));
 }
 
 TEST_F(RemoteCalls, FoldersAreTheJobFolder) {
