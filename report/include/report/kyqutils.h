@@ -38,6 +38,9 @@ int CallVtInitRemote(void* p);
 int CallVtIsRemoteMode();
 int CallVtMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 int CallVtMessageBeep(unsigned type);
+// The value buffer every caller of the input box gives it (its default in, the typed value
+// out, with the zero); the last argument is the caller's type letter.
+inline constexpr int kVtInputBoxValueBytes = 256;
 int CallVtInputBox(void* owner, const char* caption, const char* prompt, char* value, int type);
 int CallVtLogonBox(void* owner, const char* caption, char* user, char* password, char* database,
                    const char* database_list, int flags);

@@ -175,14 +175,16 @@ bool Run(int32_t number, CallReader& r, CallBlock& a, int32_t* result, RemoteJob
     case 1003: *result = report::CallVtMessageBox(nullptr, T(1), T(2), U(3)); break;
     case 1004: *result = report::CallVtMessageBeep(U(0)); break;
     case 1005: {
-      size_t size = std::min<size_t>(std::max(0, I(4)), kMaxText);
-      std::vector<char> value(size + 1, 0);
-      if (const char* t = T(3)) std::strncpy(value.data(), t, size);
-      *result = report::CallVtInputBox(nullptr, T(1), T(2), value.data(), static_cast<int>(size));
+      // The last argument is the caller's own (a query's type letter), passed on as it came;
+      // the value has the room every caller of the input box gives it.
+      const size_t room = report::kVtInputBoxValueBytes;
+      std::vector<char> value(room + 1, 0);
+      if (const char* t = T(3)) std::strncpy(value.data(), t, room - 1);
+      *result = report::CallVtInputBox(nullptr, T(1), T(2), value.data(), I(4));
       if (*result != 0) {
         a.Int(1, 0);
         a.Int(2, 0);
-        value[size] = 0;
+        value[room - 1] = 0;
         a.Text(3, value.data());
       }
       return r.ok();
@@ -578,15 +580,15 @@ int FwMessageBeep(unsigned type) {
   c.Int(0, static_cast<int32_t>(type));
   return Result(c, 0);
 }
-int FwInputBox(void*, const char* caption, const char* prompt, char* value, int size) {
+int FwInputBox(void*, const char* caption, const char* prompt, char* value, int type) {
   CallBlock c(1005, 0, 5);
   c.Text(1, caption);
   c.Text(2, prompt);
   c.Text(3, value);
-  c.Int(4, size);
+  c.Int(4, type);
   Answer a;
   if (!Exchange(c, &a)) return 0;
-  if (a.result != 0 && size > 0) CopyText(a, 5, 3, value, static_cast<size_t>(size));
+  if (a.result != 0 && value) CopyText(a, 5, 3, value, report::kVtInputBoxValueBytes);
   return a.result;
 }
 int FwLogonBox(void*, const char* caption, char* user, char* password, char* database,

@@ -331,6 +331,31 @@ TEST_F(RemoteCalls, EveryPathAPeerNamesStaysInThePrivateFolder) {
   EXPECT_EQ(paxtest::ReadAll(query_name), "SELECT 1");
 }
 
+// The input box of a query on the server host shows on the client machine: the value typed
+// there comes back whole into the caller's 256-byte buffer. The call's last argument is the
+// query's type letter, not a size: it was taken for one, so the box got a buffer of 84 bytes
+// for "S" and the value came back cut to 82.
+TEST_F(RemoteCalls, InputBoxAnswersTheWholeValue) {
+  // The stand-in query-utilities library, found as the library is, by its folder.
+  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
+  int loaded = report::LoadKyqUtils();
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  ASSERT_NE(loaded, 0);
+  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  const std::string typed(200, 'v');
+  home.WriteFile("inputbox.answer", typed + "\n");
+  using InputFn = int (*)(void*, const char*, const char*, char*, int);
+  char value[256] = "7";
+  EXPECT_EQ(Forward<InputFn>(1005)(nullptr, "Query", "Customer", value, 'S'), 1);
+  EXPECT_EQ(std::string(value), typed);
+  EXPECT_EQ(home.ReadFile("inputbox"), "Query|Customer|7|S\n");
+  // Cancelled (no answer left): the value stays.
+  EXPECT_EQ(Forward<InputFn>(1005)(nullptr, "Query", "Customer", value, 'S'), 0);
+  EXPECT_EQ(std::string(value), typed);
+  unsetenv("PAXMERE_ORACLE_STANDIN");
+  report::FreeKyqUtils();
+}
+
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
   rsv::RemoteJob job;
   auto block = [](int32_t number, int32_t preset, std::vector<int32_t> slots) {
