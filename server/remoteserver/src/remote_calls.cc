@@ -601,8 +601,9 @@ int FwLogonBox(void*, const char* caption, char* user, char* password, char* dat
   c.Int(6, flags);
   Answer a;
   if (!Exchange(c, &a)) return 0;
+  // The client machine's texts may be longer than the caller's buffers hold: cut to them.
   if (a.result != 0)
-    for (int i = 0; i < 3; ++i) CopyText(a, 7, 2 + i, fields[i], 128);
+    for (int i = 0; i < 3; ++i) CopyText(a, 7, 2 + i, fields[i], report::kVtLogonBoxFieldBytes);
   return a.result;
 }
 // Calls of one int (a handle; a window travels as 0: the client passes no owner).

@@ -356,6 +356,43 @@ TEST_F(RemoteCalls, InputBoxAnswersTheWholeValue) {
   report::FreeKyqUtils();
 }
 
+// The logon box of a driver on the server host shows on the client machine; what was typed
+// there comes back into the caller's buffers, which hold 64 bytes (the ODBC driver's user and
+// password): a longer text is cut to them, never written past them.
+TEST_F(RemoteCalls, LogonBoxAnswersIntoTheCallersBuffers) {
+  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
+  int loaded = report::LoadKyqUtils();
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  ASSERT_NE(loaded, 0);
+  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  using LogonFn = int (*)(void*, const char*, char*, char*, char*, const char*, int);
+  struct {
+    char user[64];
+    char guard1[16];
+    char password[64];
+    char guard2[16];
+    char database[64];
+    char guard3[16];
+  } b;
+  std::memset(&b, 'g', sizeof b);
+  std::snprintf(b.user, sizeof b.user, "scott");
+  std::snprintf(b.password, sizeof b.password, "tiger");
+  std::snprintf(b.database, sizeof b.database, "orcl");
+  home.WriteFile("logonbox.answer", std::string(100, 'u') + "\nlion\nsales\n");
+  EXPECT_EQ(Forward<LogonFn>(1006)(nullptr, "Oracle Login", b.user, b.password, b.database,
+                                   "ORCL\0HR\0", 0),
+            1);
+  EXPECT_EQ(std::string(b.user, strnlen(b.user, sizeof b.user)), std::string(63, 'u'));
+  EXPECT_STREQ(b.password, "lion");
+  EXPECT_STREQ(b.database, "sales");
+  for (const char* guard : {b.guard1, b.guard2, b.guard3})
+    EXPECT_EQ(std::string(guard, 16), std::string(16, 'g'));
+  // The box was shown with what the caller gave, the password left out.
+  EXPECT_EQ(home.ReadFile("logonbox"), "Oracle Login|scott|orcl|ORCL,HR,|0\n");
+  unsetenv("PAXMERE_ORACLE_STANDIN");
+  report::FreeKyqUtils();
+}
+
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
   rsv::RemoteJob job;
   auto block = [](int32_t number, int32_t preset, std::vector<int32_t> slots) {
