@@ -331,17 +331,29 @@ TEST_F(RemoteCalls, EveryPathAPeerNamesStaysInThePrivateFolder) {
   EXPECT_EQ(paxtest::ReadAll(query_name), "SELECT 1");
 }
 
+// The stand-in query-utilities library on the client machine's side, found as the library
+// is, by its folder; its boxes answer from files in folder.
+struct StandinBoxes {
+  explicit StandinBoxes(const std::string& folder) {
+    setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
+    loaded = report::LoadKyqUtils() != 0;
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
+    setenv("PAXMERE_ORACLE_STANDIN", folder.c_str(), 1);
+  }
+  ~StandinBoxes() {
+    unsetenv("PAXMERE_ORACLE_STANDIN");
+    report::FreeKyqUtils();
+  }
+  bool loaded = false;
+};
+
 // The input box of a query on the server host shows on the client machine: the value typed
 // there comes back whole into the caller's 256-byte buffer. The call's last argument is the
 // query's type letter, not a size: it was taken for one, so the box got a buffer of 84 bytes
 // for "S" and the value came back cut to 82.
 TEST_F(RemoteCalls, InputBoxAnswersTheWholeValue) {
-  // The stand-in query-utilities library, found as the library is, by its folder.
-  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
-  int loaded = report::LoadKyqUtils();
-  unsetenv("PAXMERE_MODULE_OVERRIDE");
-  ASSERT_NE(loaded, 0);
-  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  StandinBoxes boxes(home.dir());
+  ASSERT_TRUE(boxes.loaded);
   const std::string typed(200, 'v');
   home.WriteFile("inputbox.answer", typed + "\n");
   using InputFn = int (*)(void*, const char*, const char*, char*, int);
@@ -352,19 +364,14 @@ TEST_F(RemoteCalls, InputBoxAnswersTheWholeValue) {
   // Cancelled (no answer left): the value stays.
   EXPECT_EQ(Forward<InputFn>(1005)(nullptr, "Query", "Customer", value, 'S'), 0);
   EXPECT_EQ(std::string(value), typed);
-  unsetenv("PAXMERE_ORACLE_STANDIN");
-  report::FreeKyqUtils();
 }
 
 // The logon box of a driver on the server host shows on the client machine; what was typed
 // there comes back into the caller's buffers, which hold 64 bytes (the ODBC driver's user and
 // password): a longer text is cut to them, never written past them.
 TEST_F(RemoteCalls, LogonBoxAnswersIntoTheCallersBuffers) {
-  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
-  int loaded = report::LoadKyqUtils();
-  unsetenv("PAXMERE_MODULE_OVERRIDE");
-  ASSERT_NE(loaded, 0);
-  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  StandinBoxes boxes(home.dir());
+  ASSERT_TRUE(boxes.loaded);
   using LogonFn = int (*)(void*, const char*, char*, char*, char*, const char*, int);
   struct {
     char user[64];
@@ -389,8 +396,6 @@ TEST_F(RemoteCalls, LogonBoxAnswersIntoTheCallersBuffers) {
     EXPECT_EQ(std::string(guard, 16), std::string(16, 'g'));
   // The box was shown with what the caller gave, the password left out.
   EXPECT_EQ(home.ReadFile("logonbox"), "Oracle Login|scott|orcl|ORCL,HR,|0\n");
-  unsetenv("PAXMERE_ORACLE_STANDIN");
-  report::FreeKyqUtils();
 }
 
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
