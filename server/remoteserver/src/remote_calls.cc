@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -866,15 +867,23 @@ int FwPwSetEditImage(void* a, void* image, void* n, void* d, void* e, void* r1, 
   return FwPwImage<1041>(a, image, n, d, e, r1, r2);
 }
 int FwPwGetPrintFlag(void* a, void* buffer) {
+  // The caller sizes its buffer by the answer to the call without one: a later answer with
+  // more flags than that (from the client machine) must not write past it.
+  static std::map<int32_t, int32_t> asked;  // by preview handle
   CallBlock c(1042, -1, 2);
   c.Int(0, H(a));
   c.Int(1, buffer ? 1 : 0);
   Answer answer;
   if (!Exchange(c, &answer)) return -1;
-  // The caller's buffer holds what the call answered when asked for the size first.
-  if (buffer && answer.result > 0 && static_cast<size_t>(answer.result) <= kMaxData)
-    CopyBytes(answer, 2, 1, buffer, static_cast<size_t>(answer.result));
-  return answer.result;
+  if (!buffer) {
+    asked[H(a)] = answer.result;
+    return answer.result;
+  }
+  auto room = asked.find(H(a));
+  int32_t n = room == asked.end() ? 0 : std::min(answer.result, room->second);
+  if (n > 0 && static_cast<size_t>(n) <= kMaxData)
+    CopyBytes(answer, 2, 1, buffer, static_cast<size_t>(n));
+  return answer.result > 0 ? n : answer.result;
 }
 
 template <typename F>

@@ -427,6 +427,45 @@ TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
   }
 }
 
+// A client machine that answers PwGetPrintFlag with more flags than it gave when asked for
+// their number: the caller's buffer, sized by that first answer, gets no more than it holds.
+TEST(RemoteCallBlocks, PrintFlagsNoMoreThanTheFirstAnswerGave) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  std::thread client([&] {
+    std::vector<unsigned char> body;
+    for (int32_t flags : {4, 100}) {
+      if (rlink::ReceiveFrame(pair[1], &body, rlink::kMaxFrameBody, 5000) !=
+          rlink::Received::kFrame)
+        return;
+      body.resize(16 + 8);
+      kyreq::Put32(&body[0], 1);
+      kyreq::Put32(&body[8], flags);
+      kyreq::Put32(&body[16 + 4], 8);  // the flags behind the two slots
+      body.insert(body.end(), static_cast<size_t>(flags), '1');
+      kyreq::Put32(&body[12], 8 + flags);
+      if (!rlink::SendFrame(pair[1], {{body.data(), body.size()}})) return;
+    }
+  });
+  rsv::SetWorkerLink(pair[0]);
+  using FlagFn = int (*)(void*, void*);
+  int n = Forward<FlagFn>(1042)(nullptr, nullptr);
+  EXPECT_EQ(n, 4);
+  struct {
+    char flags[4];
+    char guard[16];
+  } b;
+  std::memset(&b, 'g', sizeof b);
+  EXPECT_EQ(Forward<FlagFn>(1042)(nullptr, b.flags), 4);
+  EXPECT_EQ(std::string(b.flags, 4), "1111");
+  EXPECT_EQ(std::string(b.guard, 16), std::string(16, 'g'));
+  rsv::SetWorkerLink(-1);
+  shutdown(pair[0], SHUT_RDWR);
+  client.join();
+  close(pair[0]);
+  close(pair[1]);
+}
+
 TEST(RemoteCallBlocks, WithoutALinkTheDefault) {
   rsv::SetWorkerLink(-1);
   EXPECT_EQ(Forward<CreateFileFn>(1022)("x", 0, 0, nullptr, 2, 0, nullptr), kBad);
