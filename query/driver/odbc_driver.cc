@@ -84,7 +84,7 @@ SQLRETURN Connect(SQLHDBC dbc, void* owner, const char* connect, Handles) {
   SQLRETURN rc = DriverConnect(dbc, owner, items.passed + login());
   if (Ok(rc) || !items.user.empty()) return rc;
   // The box edits the login in place: the password given stays in it.
-  char user[64] = "", password[64] = "";
+  char user[report::kVtLogonBoxFieldBytes] = "", password[report::kVtLogonBoxFieldBytes] = "";
   snprintf(password, sizeof password, "%s", items.password.c_str());
   if (!report::CallVtLogonBox(owner, "Database Login", user, password, nullptr, nullptr, 1))
     return SQL_NO_DATA;

@@ -21,7 +21,7 @@ namespace queryrt {
 namespace {
 
 constexpr size_t kPlaceholderMax = 255;
-constexpr int kInputBytes = 256;
+constexpr int kInputBytes = report::kVtInputBoxValueBytes;
 
 std::string DoubleSingleQuotes(const std::string& v) {
   std::string out;

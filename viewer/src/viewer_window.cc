@@ -206,7 +206,11 @@ void EmfViewerDialog::Run() {
     Control c;
     c.id = id;
     c.label = ja ? ja_text : en_text;
+    // The tooltip is the text without its access key: "開く(&F)" shows "開く", "&File" "File".
     c.tooltip = c.label;
+    size_t key = c.tooltip.rfind("(&");
+    if (key != std::string::npos && key + 4 == c.tooltip.size() && c.tooltip.back() == ')')
+      c.tooltip.erase(key);
     c.tooltip.erase(std::remove(c.tooltip.begin(), c.tooltip.end(), '&'), c.tooltip.end());
     return c;
   };

@@ -214,6 +214,34 @@ TEST_F(ViewerWindow, PagesJumpAndPrint) {
   EXPECT_EQ(Exit(w), 0);
 }
 
+// The tooltips of the controls, on a Japanese system and on another: the texts of the
+// buttons' table, without the access keys the buttons' captions carry. On the first page of a
+// document given by path, FILE is hidden and START and BEFORE are disabled.
+TEST_F(ViewerWindow, TooltipsInTheSystemsLanguage) {
+  struct {
+    const char* lang;
+    const char* want;
+  } const cases[] = {
+      {"ja_JP.UTF-8",
+       "開く +h\n終了 +v\n印刷 +v\nｽｹｰﾙ +v\n先頭 -v\n前頁 -v\n頁指定 +v\n次頁 +v\n最終頁 +v\n"
+       "幅合せ +v\n高さ合せ +v\n"},
+      {"C.UTF-8",
+       "File +h\nExit +v\nPrint +v\nScale +v\nTop Page -v\nBefore Page -v\nPage Jump +v\n"
+       "Next Page +v\nLast Page +v\nWith Width +v\nWith Height +v\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    setenv("LANG", c.lang, 1);
+    const std::string file = home.Path("tooltips.txt");
+    unlink(file.c_str());
+    StartHost({emfvtest::Fixture("print3.bin"), "--tooltips", file});
+    EXPECT_EQ(plat::WaitProgram(host_, 30000), 0);
+    host_ = -1;
+    EXPECT_EQ(paxtest::ReadAll(file), c.want);
+  }
+  setenv("LANG", "C.UTF-8", 1);
+}
+
 // A viewer killed before it removed its folder leaves it in $TMPDIR: the next viewer removes
 // the folders whose lock nobody holds, and leaves a running viewer's folder (its lock held,
 // here by the test), a folder without a lock file (one being made) and what a link names.

@@ -38,7 +38,13 @@ int CallVtInitRemote(void* p);
 int CallVtIsRemoteMode();
 int CallVtMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 int CallVtMessageBeep(unsigned type);
+// The value buffer every caller of the input box gives it (its default in, the typed value
+// out, with the zero); the last argument is the caller's type letter.
+inline constexpr int kVtInputBoxValueBytes = 256;
 int CallVtInputBox(void* owner, const char* caption, const char* prompt, char* value, int type);
+// The room of the user, password and database buffers that every caller of the logon box
+// gives at least (the ODBC driver's user and password).
+inline constexpr int kVtLogonBoxFieldBytes = 64;
 int CallVtLogonBox(void* owner, const char* caption, char* user, char* password, char* database,
                    const char* database_list, int flags);
 int CallVtShowProgressBox(void* owner);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Context {
   // A failure of a flush that no call returned yet: the next synchronous call gives it.
   int pending_error = 0;
   std::vector<unsigned char> records;  // BufferedOutputRecords, at most kRecordBufferSize
+  // The texts of the form-contents entries answered: the caller's entries point into them
+  // while the context lives.
+  std::set<std::string> contents_texts;
 };
 
 using Writer = kyreq::RequestWriter;

@@ -10,6 +10,7 @@
 #include "platform/export.h"
 #include "platform/module.h"
 #include "platform/sjis.h"
+#include "requestblock/form_contents.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
 
@@ -101,6 +102,10 @@ int WithData(int h, int number, void* out, Write write, Direct direct) {
     if (!out || !row || result < 0 || (row->reply == kyreq::Reply::kPerResult && result == 0) ||
         !kyreq::ReplyBytes(c->area, kyreq::kBlockDataSize, *row, &data, &length))
       return result;
+    if (kyreq::IsFormContents(number)) {
+      kyreq::DecodeFormContents(number, data, length, result, out, &c->contents_texts);
+      return result;
+    }
     size_t want = length;
     if (row->reply == kyreq::Reply::kFixed) want = static_cast<size_t>(row->unit);
     if (row->reply == kyreq::Reply::kPerResult)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "printapi/form_info.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -42,6 +43,11 @@ struct IfaceApi {
   int (*KySetPreviewAndSpool)(int) = nullptr;
   int (*KyNotUseServer)() = nullptr;
   int (*KyGetAttribute)(int, const char*, const char*, char*) = nullptr;
+  int (*KyGetFormInfo)(int, FormInfo*) = nullptr;
+  int (*KyGetSubFormName)(int, SubFormInfo*) = nullptr;
+  int (*KyGetRecordInfo)(int, const char*, RecordInfo*) = nullptr;
+  int (*KyGetFieldInfo)(int, const char*, const char*, FieldInfo*) = nullptr;
+  int (*KyGetPrintFlag)(int, char*) = nullptr;
 
   explicit IfaceApi(const std::string& lib) {
     module = dlopen((std::string(IFACE_LIBDIR) + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -66,6 +72,11 @@ struct IfaceApi {
     IFACE_BIND(KySetPreviewAndSpool);
     IFACE_BIND(KyNotUseServer);
     IFACE_BIND(KyGetAttribute);
+    IFACE_BIND(KyGetFormInfo);
+    IFACE_BIND(KyGetSubFormName);
+    IFACE_BIND(KyGetRecordInfo);
+    IFACE_BIND(KyGetFieldInfo);
+    IFACE_BIND(KyGetPrintFlag);
 #undef IFACE_BIND
   }
 };
@@ -137,6 +148,13 @@ class IfaceJob : public paxtest::HomeTest {
       closedir(d);
     }
     return file;
+  }
+  // KyInit of a session of the stand-in print API library (the server inherits the override).
+  static int StandinInit(IfaceApi& api) {
+    setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);
+    int h = api.KyInit();
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
+    return h;
   }
 };
 
@@ -254,12 +272,32 @@ TEST_F(IfaceJob, KeptSettingsAndBatchedOutputsReachTheServerInOrder) {
             "KysOut B=Clipboard;KysOut C=2;KyEndPage;");
   EXPECT_EQ(api.KyQuit(h), 0);
   // Kept settings go to one session only.
-  setenv("PAXMERE_MODULE_OVERRIDE", SERVER_TEST_MODULES, 1);
-  h = api.KyInit();
-  unsetenv("PAXMERE_MODULE_OVERRIDE");
+  h = StandinInit(api);
   ASSERT_GT(h, 0);
   EXPECT_EQ(api.KyGetAttribute(h, "$LOG$", "", log), 0);
   EXPECT_STREQ(log, "KyInit;");
+  EXPECT_EQ(api.KyQuit(h), 0);
+}
+
+// The print flags of a preview longer than any fixed answer buffer come back whole: one
+// character per recorded page and the zero (the server wrote them past its 4 KiB text).
+TEST_F(IfaceJob, PrintFlagsOfManyPagesThroughTheServer) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  Settings(home.Path("flags"), "BufferIO=OFF\n");
+  api.KySetModule(0);  // reportrt: the stand-in
+  int h = StandinInit(api);
+  ASSERT_GT(h, 0);
+  for (int pages : {3, 10000}) {
+    SCOPED_TRACE(pages);
+    EXPECT_EQ(api.KysOut(h, "PAGES", std::to_string(pages).c_str()), 0);
+    std::vector<char> flags(static_cast<size_t>(pages) + 16, 'z');
+    EXPECT_EQ(api.KyGetPrintFlag(h, flags.data()), pages);
+    std::string want;
+    for (int i = 0; i < pages; ++i) want += i % 2 ? '0' : '1';
+    EXPECT_EQ(std::string(flags.data()), want);
+  }
+  EXPECT_EQ(api.KyNull(h), 0);  // the server lives on
   EXPECT_EQ(api.KyQuit(h), 0);
 }
 
@@ -285,6 +323,75 @@ TEST_F(IfaceJob, BatchedOverlongTextIsReplacedAndShown) {
   EXPECT_NE(text.find("[MessageBox] ifacelib: ***** [error] string too long *****"), std::string::npos)
       << text.substr(0, 2000);
   EXPECT_EQ(text.find(endless.substr(0, 1000)), std::string::npos);  // never sent as it was
+}
+
+// The loaded form's SubForms, Records and fields as one text per entry, through api.
+std::string IfaceFormContents(IfaceApi& api, int h) {
+  auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+  std::ostringstream out;
+  FormInfo form{};
+  out << "form " << api.KyGetFormInfo(h, &form) << " " << form.Size << " " << form.Title << "\n";
+  std::vector<SubFormInfo> subs(16);
+  int n = api.KyGetSubFormName(h, subs.data());
+  out << "subforms " << n << "\n";
+  for (int i = 0; i < n && i < 16; ++i) {
+    const SubFormInfo& s = subs[static_cast<size_t>(i)];
+    out << text(s.Name) << "|" << text(s.LinkName) << "|" << s.Width << "x" << s.Height << "\n";
+    std::vector<RecordInfo> recs(16);
+    int r = api.KyGetRecordInfo(h, s.Name, recs.data());
+    out << " records " << r << "\n";
+    for (int k = 0; k < r && k < 16; ++k) {
+      const RecordInfo& c = recs[static_cast<size_t>(k)];
+      out << " " << text(c.Name) << "|" << c.Flags << "|" << c.Width << "x" << c.Height << "|"
+          << c.Owner << "\n";
+    }
+  }
+  std::vector<FieldInfo> fields(256);
+  std::vector<RecordInfo> none(4);
+  out << "records of nosuch " << api.KyGetRecordInfo(h, "nosuch", none.data()) << "\n";
+  out << "fields of detail/line " << api.KyGetFieldInfo(h, "detail", "line", fields.data())
+      << "\n";
+  int f = api.KyGetFieldInfo(h, nullptr, nullptr, fields.data());
+  out << "fields " << f << "\n";
+  for (int i = 0; i < f && i < 256; ++i) {
+    const FieldInfo& x = fields[static_cast<size_t>(i)];
+    out << text(x.Name) << "|" << x.Flg << "," << x.Flg2 << "," << x.RpCnt << "," << x.RpID << ","
+        << x.Keta << "," << x.Typ << "," << x.Kind << "|" << text(x.LinkField) << "|"
+        << text(x.Rec) << "|" << text(x.Calc) << "|" << text(x.Edit) << "|" << text(x.Hdr) << "|"
+        << text(x.Com) << "\n";
+  }
+  return out.str();
+}
+
+// The form's contents read through the server are what printapi itself answers: the names
+// and texts of every SubForm, Record and field arrive as texts of this process, not as
+// addresses inside the server's.
+TEST_F(IfaceJob, FormContentsThroughTheServerAreThoseOfPrintapi) {
+  ASSERT_NE(Printapi().module, nullptr) << dlerror();
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  const std::string form = paxtest::SourcePath("testing/forms/all_items.frm");
+  Settings(home.Path("info"), "BufferIO=OFF\n");
+  int h = Printapi().KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(Printapi().KySetForm(h, form.c_str(), 1), 0);
+  const std::string expected = IfaceFormContents(Printapi(), h);
+  EXPECT_EQ(Printapi().KyQuit(h), 0);
+  EXPECT_NE(expected.find("subforms 1\ndetail|"), std::string::npos) << expected;
+  EXPECT_NE(expected.find(" records 1\n line|"), std::string::npos) << expected;
+
+  IfaceApi& api = Ifacelib();
+  api.KySetModule(1);
+  h = api.KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(api.KySetForm(h, form.c_str(), 1), 0);
+  EXPECT_EQ(IfaceFormContents(api, h), expected);
+  // Entries read before stay readable after the next call, as printapi's do.
+  std::vector<FieldInfo> all(16), detail(16);
+  ASSERT_EQ(api.KyGetFieldInfo(h, nullptr, nullptr, all.data()), 4);
+  EXPECT_EQ(api.KyGetFieldInfo(h, nullptr, nullptr, detail.data()), 4);
+  EXPECT_STREQ(all[0].Name, "CUSTOMER");
+  EXPECT_STREQ(all[0].LinkField, "CUSTOMER2");
+  EXPECT_EQ(api.KyQuit(h), 0);
 }
 
 TEST(IfaceCalls, TerminalServicesTestNames) {

@@ -3,12 +3,15 @@
 // fill, and go back cut to the block.
 #include "dispatch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "driverbinding/driver_binding.h"
 #include "remote_calls.h"
 #include "report/kyqutils.h"
+#include "requestblock/form_contents.h"
 #include "requestblock/request_block.h"
 
 namespace rsv {
@@ -20,6 +23,7 @@ constexpr size_t kTextOut = 4096;  // output texts (attributes, print flags, err
 struct Outputs {
   std::vector<unsigned char> area = std::vector<unsigned char>(kyreq::kArgAreaSize, 0);
   char text[kTextOut + 1] = {};
+  std::vector<unsigned char> native, wire;  // form contents: the call's entries, as sent
 };
 
 int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* length) {
@@ -44,6 +48,19 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
   };
   auto per_result = [&](int result, size_t unit) {
     return area_out(result, result > 0 ? static_cast<size_t>(result) * unit : 0);
+  };
+  // Entries that hold addresses of this process's texts: their number first (the calls take a
+  // null area for it), then the entries into room of their size, sent as items and texts.
+  auto contents = [&](const std::function<int(void*)>& call) {
+    int n = call(nullptr);
+    if (n <= 0) return area_out(n, 0);  // no entries: the slots alone
+    out.native.assign(static_cast<size_t>(n) * kyreq::FormContentsEntrySize(r.number()), 0);
+    int result = call(out.native.data());
+    if (result <= 0) return area_out(result, 0);
+    out.wire = kyreq::EncodeFormContents(r.number(), out.native.data(), std::min(result, n));
+    *returned = out.wire.data();
+    *length = out.wire.size();
+    return result;
   };
   switch (r.number()) {
     case 0: return KyInitEx(T(0));
@@ -84,14 +101,27 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
     case 35: return KyAttribute(I(0), T(1), T(2));
     case 36: return KyAttributen(I(0), T(1), I(2), T(3));
     case 37: return text_out(KyGetAttribute(I(0), T(1), T(2), out.text));
-    case 38: return text_out(KyGetPrintFlag(I(0), out.text));
+    case 38: {
+      // One flag per recorded page, which may be many more than any fixed buffer holds: the
+      // number first, then room for the flags and their zero.
+      int n = KyGetPrintFlag(I(0), nullptr);
+      if (n < 0) return n;
+      out.wire.assign(static_cast<size_t>(n) + 1, 0);
+      int result = KyGetPrintFlag(I(0), reinterpret_cast<char*>(out.wire.data()));
+      if (result >= 0) {
+        out.wire.back() = 0;
+        *returned = out.wire.data();
+        *length = std::strlen(reinterpret_cast<const char*>(out.wire.data())) + 1;
+      }
+      return result;
+    }
     case 39: return KySetSubForm(I(0), T(1));
     case 40: return KyCheckSpace(I(0), T(1));
     case 41: return KySetRecord(I(0), T(1), I(2));
     case 42: return area_out(KyGetFormInfo(I(0), out.area.data()), kyreq::kFormInfoSize);
-    case 43: return per_result(KyGetSubFormName(I(0), out.area.data()), 20);
-    case 44: return per_result(KyGetRecordInfo(I(0), T(1), out.area.data()), 20);
-    case 45: return per_result(KyGetFieldInfo(I(0), T(1), T(2), out.area.data()), 64);
+    case 43: return contents([&](void* o) { return KyGetSubFormName(I(0), o); });
+    case 44: return contents([&](void* o) { return KyGetRecordInfo(I(0), T(1), o); });
+    case 45: return contents([&](void* o) { return KyGetFieldInfo(I(0), T(1), T(2), o); });
     case 46: return KyAbortDoc(I(0));
     case 47: return KyEndRecord(I(0));
     case 48: return KySetQuery(I(0), 0, T(2), T(3), I(4));  // our own (no) window
@@ -154,7 +184,7 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
     case 99: return KySetColumn(I(0), T(1), I(2), I(3), I(4), I(5));
     case 100: return KyCheckColumn(I(0), T(1));
     case 101: return per_result(KyGetColumnInfo(I(0), T(1), out.area.data()), 20);
-    case 102: return per_result(KyGetFieldInfo2(I(0), T(1), T(2), T(3), out.area.data()), 64);
+    case 102: return contents([&](void* o) { return KyGetFieldInfo2(I(0), T(1), T(2), T(3), o); });
     case 103: return KySetColumnLayout(I(0), T(1));
     case 104: return KySetColumnId(I(0), I(1));
     case 105: return KySetColumnLayout2(I(0), T(1), I(2), I(3), I(4), I(5));

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -175,14 +176,16 @@ bool Run(int32_t number, CallReader& r, CallBlock& a, int32_t* result, RemoteJob
     case 1003: *result = report::CallVtMessageBox(nullptr, T(1), T(2), U(3)); break;
     case 1004: *result = report::CallVtMessageBeep(U(0)); break;
     case 1005: {
-      size_t size = std::min<size_t>(std::max(0, I(4)), kMaxText);
-      std::vector<char> value(size + 1, 0);
-      if (const char* t = T(3)) std::strncpy(value.data(), t, size);
-      *result = report::CallVtInputBox(nullptr, T(1), T(2), value.data(), static_cast<int>(size));
+      // The last argument is the caller's own (a query's type letter), passed on as it came;
+      // the value has the room every caller of the input box gives it.
+      const size_t room = report::kVtInputBoxValueBytes;
+      std::vector<char> value(room + 1, 0);
+      if (const char* t = T(3)) std::strncpy(value.data(), t, room - 1);
+      *result = report::CallVtInputBox(nullptr, T(1), T(2), value.data(), I(4));
       if (*result != 0) {
         a.Int(1, 0);
         a.Int(2, 0);
-        value[size] = 0;
+        value[room - 1] = 0;
         a.Text(3, value.data());
       }
       return r.ok();
@@ -578,15 +581,15 @@ int FwMessageBeep(unsigned type) {
   c.Int(0, static_cast<int32_t>(type));
   return Result(c, 0);
 }
-int FwInputBox(void*, const char* caption, const char* prompt, char* value, int size) {
+int FwInputBox(void*, const char* caption, const char* prompt, char* value, int type) {
   CallBlock c(1005, 0, 5);
   c.Text(1, caption);
   c.Text(2, prompt);
   c.Text(3, value);
-  c.Int(4, size);
+  c.Int(4, type);
   Answer a;
   if (!Exchange(c, &a)) return 0;
-  if (a.result != 0 && size > 0) CopyText(a, 5, 3, value, static_cast<size_t>(size));
+  if (a.result != 0 && value) CopyText(a, 5, 3, value, report::kVtInputBoxValueBytes);
   return a.result;
 }
 int FwLogonBox(void*, const char* caption, char* user, char* password, char* database,
@@ -599,8 +602,9 @@ int FwLogonBox(void*, const char* caption, char* user, char* password, char* dat
   c.Int(6, flags);
   Answer a;
   if (!Exchange(c, &a)) return 0;
+  // The client machine's texts may be longer than the caller's buffers hold: cut to them.
   if (a.result != 0)
-    for (int i = 0; i < 3; ++i) CopyText(a, 7, 2 + i, fields[i], 128);
+    for (int i = 0; i < 3; ++i) CopyText(a, 7, 2 + i, fields[i], report::kVtLogonBoxFieldBytes);
   return a.result;
 }
 // Calls of one int (a handle; a window travels as 0: the client passes no owner).
@@ -863,15 +867,23 @@ int FwPwSetEditImage(void* a, void* image, void* n, void* d, void* e, void* r1, 
   return FwPwImage<1041>(a, image, n, d, e, r1, r2);
 }
 int FwPwGetPrintFlag(void* a, void* buffer) {
+  // The caller sizes its buffer by the answer to the call without one: a later answer with
+  // more flags than that (from the client machine) must not write past it.
+  static std::map<int32_t, int32_t> asked;  // by preview handle
   CallBlock c(1042, -1, 2);
   c.Int(0, H(a));
   c.Int(1, buffer ? 1 : 0);
   Answer answer;
   if (!Exchange(c, &answer)) return -1;
-  // The caller's buffer holds what the call answered when asked for the size first.
-  if (buffer && answer.result > 0 && static_cast<size_t>(answer.result) <= kMaxData)
-    CopyBytes(answer, 2, 1, buffer, static_cast<size_t>(answer.result));
-  return answer.result;
+  if (!buffer) {
+    asked[H(a)] = answer.result;
+    return answer.result;
+  }
+  auto room = asked.find(H(a));
+  int32_t n = room == asked.end() ? 0 : std::min(answer.result, room->second);
+  if (n > 0 && static_cast<size_t>(n) <= kMaxData)
+    CopyBytes(answer, 2, 1, buffer, static_cast<size_t>(n));
+  return answer.result > 0 ? n : answer.result;
 }
 
 template <typename F>

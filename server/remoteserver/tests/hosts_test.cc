@@ -308,11 +308,26 @@ TEST_F(Hosts, JobForwardedToTheServerHostPrintsTheSamePages) {
   std::string client_home = Home("client", kClientIni);
   std::string named = client_home + "/returned/job.pdf";
   mkdir((client_home + "/returned").c_str(), 0700);
+  // The form's field names, read on the server host, arrive as texts of the client's.
+  std::string fields;
+  int nfields = 0;
+  std::ifstream form(paxtest::SourcePath("samples/forms/delivery_slip.frm"));
+  for (std::string line; std::getline(form, line);) {
+    std::istringstream words(line);
+    std::string word, number, name;
+    if (words >> word >> number >> name && word == "Field") {
+      fields += " " + name;
+      ++nfields;
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> argv = Job("libifacelib.so", c.host, 0);
+    std::vector<std::string> argv = Job("libifacelib.so", c.host, c.named ? 0 : -1);
     if (c.named) argv.push_back("returned/job.pdf");
     Child& job = Start(client, client_home, argv, true, client_home);
+    if (!c.named) {
+      EXPECT_EQ(ReadLine(job.out, 60000), "fields " + std::to_string(nfields) + fields);
+    }
     EXPECT_EQ(WaitExit(job.pid, 60000), 0) << ReadLine(job.out, 100);
     std::string pdf = c.named ? named : Pdf(out);
     ASSERT_FALSE(pdf.empty());

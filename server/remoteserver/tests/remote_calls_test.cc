@@ -153,11 +153,28 @@ TEST_F(RemoteCalls, NothingOutsideTheJobFolder) {
   EXPECT_EQ(paxtest::ReadAll(outside), "keep");
   EXPECT_NE(paxtest::ReadAll(home.Path("QZREPORT.INI")).find("Device=PDF"), std::string::npos);
 
-  // The job's own settings file is there to use.
+  // The job's own settings file is there to use: a key, its number, a whole section and the
+  // section names (double-zero lists of the result and two zeros), and a section written.
   EXPECT_EQ(write_profile("Job", "Copies", "2", "JOB.INI"), 1);
   char value[8] = {};
   EXPECT_EQ(get_profile("Job", "Copies", "", value, sizeof value, "job.ini"), 1u);
   EXPECT_STREQ(value, "2");
+  using IntFn = unsigned (*)(const char*, const char*, int, const char*);
+  using SectionFn = unsigned (*)(const char*, char*, unsigned, const char*);
+  using NamesFn = unsigned (*)(char*, unsigned, const char*);
+  using WriteSectionFn = int (*)(const char*, const char*, const char*);
+  EXPECT_EQ(Forward<IntFn>(1015)("Job", "Copies", 7, "JOB.INI"), 2u);
+  EXPECT_EQ(Forward<IntFn>(1015)("Job", "None", 7, "JOB.INI"), 7u);
+  EXPECT_EQ(Forward<WriteSectionFn>(1020)("Pages", std::string("A=1\0B=2\0\0", 10).c_str(),
+                                           "JOB.INI"),
+            1);
+  char list[64];
+  std::memset(list, 'z', sizeof list);
+  unsigned n = Forward<SectionFn>(1017)("Pages", list, sizeof list, "JOB.INI");
+  EXPECT_EQ(std::string(list, n + 2), std::string("A=1\0B=2\0\0", 10));
+  std::memset(list, 'z', sizeof list);
+  n = Forward<NamesFn>(1018)(list, sizeof list, "JOB.INI");
+  EXPECT_EQ(std::string(list, n + 2), std::string("Job\0Pages\0\0", 12));
 }
 
 TEST_F(RemoteCalls, FoldersAreTheJobFolder) {
@@ -314,6 +331,73 @@ TEST_F(RemoteCalls, EveryPathAPeerNamesStaysInThePrivateFolder) {
   EXPECT_EQ(paxtest::ReadAll(query_name), "SELECT 1");
 }
 
+// The stand-in query-utilities library on the client machine's side, found as the library
+// is, by its folder; its boxes answer from files in folder.
+struct StandinBoxes {
+  explicit StandinBoxes(const std::string& folder) {
+    setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_STANDIN_DIR, 1);
+    loaded = report::LoadKyqUtils() != 0;
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
+    setenv("PAXMERE_ORACLE_STANDIN", folder.c_str(), 1);
+  }
+  ~StandinBoxes() {
+    unsetenv("PAXMERE_ORACLE_STANDIN");
+    report::FreeKyqUtils();
+  }
+  bool loaded = false;
+};
+
+// The input box of a query on the server host shows on the client machine: the value typed
+// there comes back whole into the caller's 256-byte buffer. The call's last argument is the
+// query's type letter, not a size: it was taken for one, so the box got a buffer of 84 bytes
+// for "S" and the value came back cut to 82.
+TEST_F(RemoteCalls, InputBoxAnswersTheWholeValue) {
+  StandinBoxes boxes(home.dir());
+  ASSERT_TRUE(boxes.loaded);
+  const std::string typed(200, 'v');
+  home.WriteFile("inputbox.answer", typed + "\n");
+  using InputFn = int (*)(void*, const char*, const char*, char*, int);
+  char value[256] = "7";
+  EXPECT_EQ(Forward<InputFn>(1005)(nullptr, "Query", "Customer", value, 'S'), 1);
+  EXPECT_EQ(std::string(value), typed);
+  EXPECT_EQ(home.ReadFile("inputbox"), "Query|Customer|7|S\n");
+  // Cancelled (no answer left): the value stays.
+  EXPECT_EQ(Forward<InputFn>(1005)(nullptr, "Query", "Customer", value, 'S'), 0);
+  EXPECT_EQ(std::string(value), typed);
+}
+
+// The logon box of a driver on the server host shows on the client machine; what was typed
+// there comes back into the caller's buffers, which hold 64 bytes (the ODBC driver's user and
+// password): a longer text is cut to them, never written past them.
+TEST_F(RemoteCalls, LogonBoxAnswersIntoTheCallersBuffers) {
+  StandinBoxes boxes(home.dir());
+  ASSERT_TRUE(boxes.loaded);
+  using LogonFn = int (*)(void*, const char*, char*, char*, char*, const char*, int);
+  struct {
+    char user[64];
+    char guard1[16];
+    char password[64];
+    char guard2[16];
+    char database[64];
+    char guard3[16];
+  } b;
+  std::memset(&b, 'g', sizeof b);
+  std::snprintf(b.user, sizeof b.user, "scott");
+  std::snprintf(b.password, sizeof b.password, "tiger");
+  std::snprintf(b.database, sizeof b.database, "orcl");
+  home.WriteFile("logonbox.answer", std::string(100, 'u') + "\nlion\nsales\n");
+  EXPECT_EQ(Forward<LogonFn>(1006)(nullptr, "Oracle Login", b.user, b.password, b.database,
+                                   "ORCL\0HR\0", 0),
+            1);
+  EXPECT_EQ(std::string(b.user, strnlen(b.user, sizeof b.user)), std::string(63, 'u'));
+  EXPECT_STREQ(b.password, "lion");
+  EXPECT_STREQ(b.database, "sales");
+  for (const char* guard : {b.guard1, b.guard2, b.guard3})
+    EXPECT_EQ(std::string(guard, 16), std::string(16, 'g'));
+  // The box was shown with what the caller gave, the password left out.
+  EXPECT_EQ(home.ReadFile("logonbox"), "Oracle Login|scott|orcl|ORCL,HR,|0\n");
+}
+
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
   rsv::RemoteJob job;
   auto block = [](int32_t number, int32_t preset, std::vector<int32_t> slots) {
@@ -341,6 +425,45 @@ TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
     EXPECT_EQ(kyreq::Get32(&c.body[0]), 1);  // accepted
     EXPECT_EQ(kyreq::Get32(&c.body[8]), -7);
   }
+}
+
+// A client machine that answers PwGetPrintFlag with more flags than it gave when asked for
+// their number: the caller's buffer, sized by that first answer, gets no more than it holds.
+TEST(RemoteCallBlocks, PrintFlagsNoMoreThanTheFirstAnswerGave) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  std::thread client([&] {
+    std::vector<unsigned char> body;
+    for (int32_t flags : {4, 100}) {
+      if (rlink::ReceiveFrame(pair[1], &body, rlink::kMaxFrameBody, 5000) !=
+          rlink::Received::kFrame)
+        return;
+      body.resize(16 + 8);
+      kyreq::Put32(&body[0], 1);
+      kyreq::Put32(&body[8], flags);
+      kyreq::Put32(&body[16 + 4], 8);  // the flags behind the two slots
+      body.insert(body.end(), static_cast<size_t>(flags), '1');
+      kyreq::Put32(&body[12], 8 + flags);
+      if (!rlink::SendFrame(pair[1], {{body.data(), body.size()}})) return;
+    }
+  });
+  rsv::SetWorkerLink(pair[0]);
+  using FlagFn = int (*)(void*, void*);
+  int n = Forward<FlagFn>(1042)(nullptr, nullptr);
+  EXPECT_EQ(n, 4);
+  struct {
+    char flags[4];
+    char guard[16];
+  } b;
+  std::memset(&b, 'g', sizeof b);
+  EXPECT_EQ(Forward<FlagFn>(1042)(nullptr, b.flags), 4);
+  EXPECT_EQ(std::string(b.flags, 4), "1111");
+  EXPECT_EQ(std::string(b.guard, 16), std::string(16, 'g'));
+  rsv::SetWorkerLink(-1);
+  shutdown(pair[0], SHUT_RDWR);
+  client.join();
+  close(pair[0]);
+  close(pair[1]);
 }
 
 TEST(RemoteCallBlocks, WithoutALinkTheDefault) {

@@ -1,9 +1,11 @@
 // A client application for the tests across hosts: prints the three-page delivery slip
 // through a print API library (printapi itself, or ifacelib with a host name), so that it can
 // run inside a network namespace. Arguments: the library's path, the KyInitEx name ("-" for
-// KyInit), a page after which to stop and wait for a line on standard input (0: none), the
-// form, its data, and optionally a spool file name set with KySetSpoolFileName2.
-// Prints "paused" when it waits and "fail <call> <status>" for the first failing call; exit
+// KyInit), a page after which to stop and wait for a line on standard input (0: none; -1:
+// none, and the form's fields are printed after its first load), the form, its data, and
+// optionally a spool file name set with KySetSpoolFileName2.
+// Prints "fields <count> <name>..." when asked, "paused" when it waits and
+// "fail <call> <status>" for the first failing call; exit
 // code 0 when every call answered 0.
 #include <dlfcn.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "platform/sjis.h"
+#include "printapi/form_info.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
   auto end_page = Bind<int (*)(int)>(m, "KyEndPage");
   auto quit = Bind<int (*)(int)>(m, "KyQuit");
   auto spool_name = Bind<int (*)(int, const char*)>(m, "KySetSpoolFileName2");
+  auto field_info =
+      Bind<int (*)(int, const char*, const char*, FieldInfo*)>(m, "KyGetFieldInfo");
   if (set_module) set_module(1);  // printapi itself behind ifacelib
   int handle = std::strcmp(argv[2], "-") == 0 ? init() : init_ex(argv[2]);
   if (handle <= 0) {
@@ -60,6 +65,14 @@ int main(int argc, char** argv) {
   if (argc > 6 && failed("KySetSpoolFileName2", spool_name(handle, argv[6]))) return 1;
   for (int page = 1; page <= 3; ++page) {
     if (failed("KySetForm", set_form(handle, argv[4], 1))) return 1;
+    if (page == 1 && pause == -1) {
+      FieldInfo fields[256];
+      int n = field_info(handle, nullptr, nullptr, fields);
+      std::printf("fields %d", n);
+      for (int i = 0; i < n && i < 256; ++i) std::printf(" %s", fields[i].Name);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
     std::ifstream data(argv[5]);
     std::string line;
     while (std::getline(data, line)) {

@@ -1,8 +1,11 @@
 // The request block's reader on any bytes: the input is the start of a block's data area
-// (the rest zero). Whatever Parse accepts is read through every argument and answered.
+// (the rest zero). Whatever Parse accepts is read through every argument and answered. The
+// same bytes are read as a form-contents reply of each kind, with a count from the input.
 #include <cstring>
 #include <vector>
 
+#include "printapi/form_info.h"
+#include "requestblock/form_contents.h"
 #include "requestblock/request_block.h"
 #include "testing/fuzz.h"
 
@@ -10,6 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<unsigned char> block(kyreq::kBlockDataSize);
   std::fill(block.begin(), block.end(), 0);
   if (size) std::memcpy(block.data(), data, std::min(size, block.size()));
+  {
+    // Entries past what the reply carries are never written: the room is the claim's.
+    int claimed = size > 1 ? data[1] : 0;
+    std::vector<FieldInfo> fields(static_cast<size_t>(claimed));
+    std::vector<SubFormInfo> subforms(static_cast<size_t>(claimed));
+    std::set<std::string> texts;
+    kyreq::DecodeFormContents(45, data, size, claimed, fields.data(), &texts);
+    kyreq::DecodeFormContents(43, data, size, claimed, subforms.data(), &texts);
+  }
   kyreq::RequestReader reader(block.data(), block.size());
   if (!reader.Parse()) return 0;
   const kyreq::RequestRow* row = reader.row();

@@ -1,11 +1,14 @@
 // The request block's byte layout, the text rules of NullCheck, and the reader's refusal of
-// blocks whose slots lie outside the bytes in use.
+// blocks whose slots lie outside the bytes in use, and the form-contents replies as items and
+// texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "printapi/form_info.h"
+#include "requestblock/form_contents.h"
 #include "requestblock/request_block.h"
 
 namespace {
@@ -196,6 +199,60 @@ TEST(RequestBlock, RepliesWithReturnedBytes) {
   EXPECT_EQ(b.at(16 + 8), 0);
   ASSERT_TRUE(kyreq::ReplyBytes(b.data(), b.bytes.size(), *kyreq::FindRequest(37), &data, &n));
   EXPECT_STREQ(reinterpret_cast<const char*>(data), "VALUE");
+}
+
+}  // namespace
+
+namespace {
+
+// Field entries as the wire carries them: the 64-byte items and then the texts; a reply cut
+// short or claiming more entries than it carries fills what arrived and nothing past it.
+TEST(RequestBlock, FormContentsAsItemsAndTexts) {
+  FieldInfo in[2] = {};
+  in[0].Name = "CUSTOMER";
+  in[0].Keta = 40;
+  in[0].Hdr = "";
+  in[1].Name = "AMOUNT";
+  in[1].RpCnt = 4;
+  in[1].Calc = "Sum";
+  std::vector<unsigned char> wire = kyreq::EncodeFormContents(45, in, 2);
+  ASSERT_GE(wire.size(), 128u);
+  EXPECT_EQ(Get32(wire.data()), 0);             // the name's slot
+  EXPECT_EQ(Get32(wire.data() + 4 + 4 * 5), 40);  // Keta
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(wire.data() + 128), 9), std::string("CUSTOMER\0", 9));
+
+  struct {
+    const char* what;
+    size_t length;
+    int claimed;
+    const char* first_name;
+    const char* second_name;  // null: the second entry is not written
+    const char* second_calc;
+  } const cases[] = {
+      {"whole", wire.size(), 2, "CUSTOMER", "AMOUNT", "Sum"},
+      {"the last texts cut short", wire.size() - 5, 2, "CUSTOMER", "AMOUNT", ""},
+      {"items only", 128, 2, "", "", ""},
+      {"a count beyond the items", wire.size(), 1000, "CUSTOMER", "AMOUNT", "Sum"},
+      {"half an item", 100, 2, "", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FieldInfo> out(4);
+    out[1].Name = "untouched";
+    std::set<std::string> texts;
+    kyreq::DecodeFormContents(45, wire.data(), c.length, c.claimed, out.data(), &texts);
+    EXPECT_STREQ(out[0].Name, c.first_name);
+    EXPECT_EQ(out[0].Keta, 40);
+    EXPECT_STREQ(out[0].Com, "");
+    EXPECT_EQ(out[2].Name, nullptr);
+    if (!c.second_name) {
+      EXPECT_STREQ(out[1].Name, "untouched");
+      continue;
+    }
+    EXPECT_STREQ(out[1].Name, c.second_name);
+    EXPECT_STREQ(out[1].Calc, c.second_calc);
+    EXPECT_EQ(out[1].RpCnt, 4);
+  }
 }
 
 }  // namespace

@@ -381,6 +381,12 @@ void SettingsForm::AdjustFrmEditChange() {
   std::optional<FormPageInfo> info;
   if (exists) info = ReadFormPageInfo(local);
   SetEnabled("AdjustGroup", exists);
+  if (exists && !info) {
+    // There but not readable (or its tray is no number): said so, and what the page shows
+    // stays as it was.
+    if (message_) message_(Sjis("様式ﾌｧｲﾙの読込に失敗しました。(") + form + ")");
+    return;
+  }
   At("FrmNameLabel").caption = Sjis("様式名：") + (info ? info->name : "");
   At("FrmKanaLabel").caption = Sjis("様式名ｶﾅ：") + (info ? info->kana : "");
   At("AdjustHEdit").text = "0.0";

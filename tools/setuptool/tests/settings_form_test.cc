@@ -230,6 +230,117 @@ TEST_F(SettingsFormTest, LinkFieldDelimitersAndPagesEnabling) {
   EXPECT_EQ(f->At("ActiveColorBtn").color.g, 0);
 }
 
+// The enabling rules of the page controls: after each act (a radio button or check box
+// checked, a radio group's item, or a list item chosen by the user), what accepts input.
+TEST_F(SettingsFormTest, EnablingRulesOfThePageControls) {
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);  // edition mode 2: every page
+  enum Act { kCheck, kItem, kChoose };
+  struct Step {
+    Act act;
+    const char* control;
+    int value;
+    std::vector<std::pair<const char*, bool>> want;
+  } const steps[] = {
+      {kItem, "PreviewColorRadio", 1, {{"LineColorBtn", false}}},
+      {kItem, "PreviewColorRadio", 0, {{"LineColorBtn", true}}},
+      {kItem, "ResolCalcRadio", 1, {{"ResolGroup", false}}},
+      {kItem, "ResolCalcRadio", 0, {{"ResolGroup", true}}},
+      {kCheck, "NoUsePathRadio", 1, {{"PathEdit", false}}},
+      {kCheck, "UsePathRadio", 1, {{"PathEdit", true}}},
+      {kCheck, "NoUseDelimiterRadio", 1, {{"DelimiterGroup", false}}},
+      {kCheck, "UseDelimiterRadio", 1, {{"DelimiterGroup", true}}},
+      {kCheck, "UsePrinterFontRadio", 1, {{"ImageFontGroup", true}}},
+      {kCheck, "NoUsePrinterFontRadio", 1, {{"ImageFontGroup", false}}},
+      {kChoose, "FaxNameCombo", 0, {{"FaxValidGroup", false}}},
+      {kCheck, "NoUsePPDRadio", 1, {{"PPDGroup", false}}},
+      {kCheck, "UsePPDRadio", 1, {{"PPDGroup", true}}},
+      {kCheck, "NoUseJobRadio", 1, {{"JobDetailGroup", false}}},
+      {kCheck, "UseJobRadio", 1, {{"JobDetailGroup", true}}},
+      {kChoose, "OutputBinCombo", 1, {{"OffsetGroup", true}}},
+      {kChoose, "OutputBinCombo", 2, {{"OffsetGroup", false}}},
+      {kCheck, "Plex1Radio", 1, {{"SimplexGroup", true}, {"DuplexGroup", false}}},
+      {kCheck, "Plex2Radio", 1, {{"SimplexGroup", false}, {"DuplexGroup", true}}},
+      {kCheck, "Plex4Radio", 1, {{"SimplexGroup", false}, {"DuplexGroup", false}}},
+      {kCheck, "NoUsePasswordRadio", 1, {{"PasswordGroup", false}}},
+      {kCheck, "UsePasswordRadio", 1, {{"PasswordGroup", true}}},
+      // The HDD page: the printer group for "する"; the printer kind with the form kept and
+      // the HDD not used.
+      {kItem, "UseHDD", 0, {{"PrinterGroup", true}, {"PrinterKind", false}}},
+      {kItem, "PreLoadFlg", 0, {{"PrinterKind", false}}},
+      {kItem, "UseHDD", 1, {{"PrinterGroup", false}, {"PrinterKind", true}}},
+      {kItem, "PreLoadFlg", 1, {{"PrinterKind", false}}},
+      {kItem, "UseHDD", 1, {{"PrinterKind", false}}},  // left as it was
+      {kItem, "BannerPage", 1, {{"BannerTiming", false}, {"BannerOtherTray", false}}},
+      {kItem, "BannerPage", 0, {{"BannerTray", true}, {"BannerSize", true}}},
+      {kCheck, "TavelDuplex3", 1, {{"TAVELDuplexMarginGroup", true}}},
+      {kCheck, "TavelDuplex1", 1, {{"TAVELDuplexMarginGroup", false}}},
+      {kCheck, "LBP1060EFDestination1", 1, {{"LBP1060MailBoxPanel", true}}},
+      {kCheck, "LBP1060EFDestination0", 1, {{"LBP1060MailBoxPanel", false}}},
+      {kCheck, "LBP1060Duplex3", 1, {{"LBP1060DuplexPanel", true}}},
+      {kCheck, "LBP1060Duplex2", 1, {{"LBP1060DuplexPanel", false}}},
+      {kCheck, "LIPS4NotUseJL", 1, {{"LIPS4Finish", false}}},
+      {kCheck, "LIPS4UseJL", 1, {{"LIPS4Finish", true}}},
+      {kCheck, "LIPS4Duplex3", 1, {{"LIPS4DuplexMarginPanel", true}}},
+      {kCheck, "LIPS4Duplex1", 1, {{"LIPS4DuplexMarginPanel", false}}},
+      // The banner group, disabled by the load, is left as it is.
+      {kCheck, "NSUseDefaultChBox", 1,
+       {{"NSInputtrayGrp", false}, {"NSOutputBinGrp", false}, {"NSDuplexGrp", false},
+        {"NSBannerGrp", false}}},
+      {kCheck, "NSUseDefaultChBox", 0,
+       {{"NSInputtrayGrp", true}, {"NSDuplexGrp", true}, {"NSBannerGrp", false}}},
+      {kChoose, "Cmb_NSNup", 2, {{"Chk_Border", true}}},
+      {kChoose, "Cmb_NSNup", 0, {{"Chk_Border", false}}},
+      {kCheck, "ORVEX8000Duplex3", 1, {{"ORVEX8000DuplexPanel", true}}},
+      {kCheck, "ORVEX8000Duplex2", 1, {{"ORVEX8000DuplexPanel", false}}},
+      {kCheck, "ORVEX8000SecureOn", 1, {{"ORVEX8000SecurePanel", true}}},
+      {kCheck, "ORVEX8000SecureOff", 1, {{"ORVEX8000SecurePanel", false}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.control) + " " + std::to_string(s.value));
+    ASSERT_NE(f->Find(s.control), nullptr);
+    if (s.act == kCheck) f->SetChecked(s.control, s.value != 0);
+    if (s.act == kItem) f->SetIndex(s.control, s.value);
+    if (s.act == kChoose) f->Choose(s.control, s.value);
+    for (const auto& [name, on] : s.want) {
+      ASSERT_NE(f->Find(name), nullptr) << name;
+      EXPECT_EQ(f->Enabled(name), on) << name;
+    }
+  }
+  // A PPD file gives the printer's name and the font lists' items, which keep their texts;
+  // a file that is not there empties the items and keeps the texts again.
+  home.WriteFile("OFFICE.PPD",
+                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Office PS\"\n"
+                 "*Font Ryumin-Light: Standard \"(001.000)\" Standard ROM\n"
+                 "*Font Courier: Standard \"(002.004)\" Standard ROM\n");
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  auto ps = Open(tree);
+  ps->At("PSMincyoCombo").text = "Mine";
+  ps->SetText("PPDFileNameEdit", home.Path("OFFICE.PPD"));
+  EXPECT_EQ(ps->At("PPDPrinterNameLabel").caption, "Office PS");
+  for (const char* list : {"PSMincyoCombo", "PSGothicCombo", "PSCourieCombo"})
+    EXPECT_EQ(ps->At(list).items, (std::vector<std::string>{"Ryumin-Light", "Courier"})) << list;
+  EXPECT_EQ(ps->At("PSMincyoCombo").text, "Mine");
+  ps->SetText("PPDFileNameEdit", home.Path("NONE.PPD"));
+  EXPECT_EQ(ps->At("PPDPrinterNameLabel").caption, "");
+  EXPECT_TRUE(ps->At("PSGothicCombo").items.empty());
+  EXPECT_EQ(ps->At("PSMincyoCombo").text, "Mine");
+
+  // A stapler or punch choice takes the second finisher tray, and keeps it there.
+  f->Choose("ORVEX8000EFOutputBin", 1);
+  f->Choose("ORVEX8000EFStapler", 1);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFOutputBin", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFStapler", 0);
+  f->Choose("ORVEX8000EFPunch", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 4);
+  f->Choose("ORVEX8000EFPunch", 0);
+  f->Choose("ORVEX8000EFOutputBin", 2);
+  EXPECT_EQ(f->At("ORVEX8000EFOutputBin").index, 2);
+}
+
 TEST_F(SettingsFormTest, CheckInputStopsAtTheFirstBadValue) {
   home.WriteIni("QZREPORT.INI", "[MR4XX]\nBarBairitsu=0\n[Memory]\nMaxFieldLen=1000\n");
   PageTree tree = PageTree::BuiltIn();
@@ -448,22 +559,79 @@ TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
   fs::remove_all(home.Path("pdf"));
   fs::create_directories(home.Path("pdf"));
   EXPECT_FALSE(f->Enabled("AllTestBtn"));
-  f->AddLumpForms({form, form});
-  EXPECT_EQ(f->form_list().FileCount(), 1u);
+  std::string form2 = home.Path("SLIP2.FRM");
+  fs::copy_file(form, form2);
+  f->AddLumpForms({form, form, form2});
+  EXPECT_EQ(f->form_list().FileCount(), 2u);
   EXPECT_TRUE(f->Enabled("AllTestBtn"));
   f->Choose("AllTrayCombo", 1);
   f->Click("AllTestBtn");
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
   pdfs = 0;
-  for (const auto& e : fs::directory_iterator(home.Path("pdf")))
-    pdfs += paxtest::RunTool({"pdfinfo", e.path().string()}).exit_code == 0;
-  EXPECT_EQ(pdfs, 1);
+  std::string pages;
+  for (const auto& e : fs::directory_iterator(home.Path("pdf"))) {
+    paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", e.path().string()});
+    pdfs += info.exit_code == 0;
+    if (size_t at = info.out.find("Pages:"); at != std::string::npos)
+      pages = std::to_string(std::atoi(info.out.c_str() + at + 6));
+  }
+  EXPECT_EQ(pdfs, 1);  // the two test pages are one job
+  EXPECT_EQ(pages, "2");
   EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
   EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
   f->Click("SelClearBtn");
   EXPECT_EQ(f->form_list().FileCount(), 0u);
   EXPECT_FALSE(f->Enabled("AllTestBtn"));
   EXPECT_EQ(f->At("AllTrayCombo").index, 5);
+
+  // A lump write: "no change" keeps each form's own tray, a tray entry sets it in every form,
+  // the shift edits go back to 0.0 and the rows show the new trays. Without the print API no
+  // form changes, yet the edits are reset all the same.
+  auto trays = [&] {
+    return std::to_string(ReadFormPageInfo(form)->tray) + " " +
+           std::to_string(ReadFormPageInfo(form2)->tray);
+  };
+  const std::string tray_before = trays();
+  f->AddLumpForms({form, form2});
+  f->Choose("AllTrayCombo", 5);
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), tray_before);
+  f->Choose("AllTrayCombo", 2);
+  f->SetText("AllAdjstHEdit", "1.0");
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), "2 2");
+  EXPECT_EQ(f->At("AllAdjstHEdit").text, "0.0");
+  EXPECT_EQ(plat::SjisToUtf8(f->form_list().rows()[1].tray), "ﾄﾚｲ2");
+  api.Load("nosuchlibrary.DLL");
+  f->Choose("AllTrayCombo", 3);
+  f->SetText("AllAdjstVEdit", "2.0");
+  f->Click("AllWriteBtn");
+  EXPECT_EQ(trays(), "2 2");
+  EXPECT_EQ(f->At("AllAdjstVEdit").text, "0.0");
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+}
+
+// A form file that is there but whose Page line cannot be read (its tray is no number) is
+// reported; the group opens and the names, shifts and tray shown stay as they were.
+TEST_F(SettingsFormTest, AnUnreadableFormIsReportedAndTheShownValuesStay) {
+  home.WriteFile("GOOD.FRM", " Page 2 0 0 3 0 0 1 1 \"Good\" \"kana\"\r\n");
+  home.WriteFile("BAD.FRM", " Page 2 0 0 X 0 0 1 1 \"Bad\" \"bad\"\r\n");
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  f->SetText("AdjustFrmEdit", home.Path("GOOD.FRM"));
+  EXPECT_EQ(U(f->At("FrmNameLabel").caption), "様式名：Good");
+  EXPECT_EQ(f->At("TrayCombo").index, 3);
+  f->SetText("AdjustHEdit", "1.5");
+  EXPECT_TRUE(messages.empty());
+  f->SetText("AdjustFrmEdit", home.Path("BAD.FRM"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("BAD.FRM"), std::string::npos) << messages[0];
+  EXPECT_TRUE(f->Enabled("AdjstTestBtn"));
+  EXPECT_EQ(U(f->At("FrmNameLabel").caption), "様式名：Good");
+  EXPECT_EQ(U(f->At("FrmKanaLabel").caption), "様式名ｶﾅ：kana");
+  EXPECT_EQ(f->At("AdjustHEdit").text, "1.5");
+  EXPECT_EQ(f->At("TrayCombo").index, 3);
 }
 
 // --- the page tree --------------------------------------------------------------------

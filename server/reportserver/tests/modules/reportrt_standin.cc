@@ -2,6 +2,7 @@
 // the loader searches first. Its job output is a file of a chosen size: KysOut(h, "SIZE", n)
 // sets the size, KysOut(h, "BYTE", c) the byte, and KyQuit/KyEndDoc/KySetPrinter write that
 // many bytes to the spool file. KysOut with "fail" answers -5; KyComout "/{CRASH}/" faults.
+// KysOut(h, "PAGES", n) makes KyGetPrintFlag answer n recorded pages ("1" and "0" in turn).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ struct State {
   std::string spool;
   long long size = 0;
   char byte = 'x';
+  int pages = 0;
   std::string log;  // every call, for KyGetAttribute(h, "$LOG$")
 } g;
 
@@ -68,6 +70,7 @@ EXPORT int KysOut(int, const char* f, const char* t) {
   Note("KysOut " + field + "=" + text);
   if (field == "SIZE") g.size = atoll(text.c_str());
   if (field == "BYTE" && !text.empty()) g.byte = text[0];
+  if (field == "PAGES") g.pages = atoi(text.c_str());
   return text == "fail" ? -5 : 0;
 }
 EXPORT int KyiOut(int, const char* f, int v) {
@@ -107,3 +110,10 @@ EXPORT int KySetSpoolMode(int m) { Note("KySetSpoolMode " + std::to_string(m)); 
 EXPORT int KySetSpoolFileName(const char* n) { Note(std::string("KySetSpoolFileName ") + (n ? n : "(null)")); return 0; }
 EXPORT int KyNotUseServer() { Note("KyNotUseServer"); return 0; }
 EXPORT int KySetPreviewAndSpool(int v) { Note("KySetPreviewAndSpool " + std::to_string(v)); return 0; }
+EXPORT int KyGetPrintFlag(int, char* out) {
+  if (out) {
+    for (int i = 0; i < g.pages; ++i) out[i] = i % 2 ? '0' : '1';
+    out[g.pages] = 0;
+  }
+  return g.pages;
+}
