@@ -120,7 +120,8 @@ bool StartDocument(const char* who = "<STD_Init>") {
 void ComputePageSize() {
   Job& j = J();
   PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
-  if (j.page_h < kMinPageHeight) j.page_h = kMinPageHeight;
+  // The viewer takes the page bitmap as it is: a small zoom gives a page under 100 pixels.
+  if (j.page_h < kMinPageHeight && !ViewerScreen()) j.page_h = kMinPageHeight;
   j.dots_per_mm_x = j.res_x / 25.4;
   j.dots_per_mm_y = j.res_y / 25.4;
   BuildLineTables();
@@ -187,6 +188,13 @@ void STD_Init() {
                                   : 0;
   if (own > 0) {
     j.bitmap_pages = false;
+    // The viewer shows a page reduced by kind 4 on B4 and by kind 3 on A3, the paper it was
+    // reduced from.
+    if (ViewerScreen()) {
+      const int kind = engine::Tables().page.ReduceKind;
+      if (kind == 4) j.paper = 5;
+      if (kind == 3) j.paper = 3;
+    }
     j.res_x = j.res_y = own;
     // MagnifyRatio scales these roads' resolution as it scales a printer's: the drawing
     // shrinks (a dot printer's page, an image page, a metafile's drawing). Not the viewer's.
