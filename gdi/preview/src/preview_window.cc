@@ -47,11 +47,12 @@ const char* const kDraftTexts[kDraftSteps] = {text::kZoom100, text::kZoom75, tex
 constexpr double kDraftFactors[kDraftSteps] = {1.0, 0.75, 0.5, 0.25};
 
 std::string Emulate(const char* key) { return plat::ProfileString("QZREPORT.INI", "Emulate", key); }
+// A switch of two words, as gdiout reads its flags: any other word keeps the default.
 bool Flag(const char* key, bool def) {
   std::string v = Emulate(key);
-  if (v.empty()) return def;
-  return plat::SjisEqualNoCase(v, "True") || plat::SjisEqualNoCase(v, "ON") ||
-         plat::SjisEqualNoCase(v, "Yes") || v == "1";
+  if (plat::SjisEqualNoCase(v, "True")) return true;
+  if (plat::SjisEqualNoCase(v, "False")) return false;
+  return def;
 }
 
 // Whether the drawing threads draw this page: the threaded preview draws report pages (a

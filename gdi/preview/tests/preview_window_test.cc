@@ -313,6 +313,17 @@ class PreviewWindowTest : public paxtest::HomeTest {
     ASSERT_NO_FATAL_FAILURE(Keys(range, {"Return"}));  // 印刷 has the focus
     ASSERT_TRUE(WaitJob()) << "the job did not end";
   }
+  // The window of a three-page job: the Tab walk of tabs from the canvas reaches the exit
+  // button, and the job ends unprinted.
+  void ExitAfterTabs(int tabs) {
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 3)) << Title();
+    ASSERT_NO_FATAL_FAILURE(Press(tabs));
+    ASSERT_TRUE(WaitJob()) << tabs << " Tabs did not reach the exit button";
+    EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+    EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
+  }
   static std::string OnePdf(const std::string& dir) {
     auto ls = paxtest::RunTool({"ls", dir});
     std::string name = FirstLine(ls.out);
@@ -613,13 +624,21 @@ TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
     }
     return true;
   });
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1, 3)) << Title();
-  ASSERT_NO_FATAL_FAILURE(Press(9));
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
-  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
-  EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
+  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(9));
+}
+
+// The window's switches are flags of two words: "True" sets one, "False" clears it, and any
+// other word keeps its default. UseDataInput "Yes" (the print API told to leave key-in as the
+// settings have it) offers no key-in button: eleven Tabs from the canvas come round to the
+// exit button, which ends the job unprinted.
+TEST_F(PreviewWindowTest, SwitchesTakeOnlyTrueAndFalse) {
+  StartJobOf([this](int h) {
+    bool ok = KySetForm(h, form_.c_str(), 1) == 0;
+    for (int p = 1; ok && p <= 3; ++p)
+      ok = KysOut(h, "ALIGN0", PageText(p).c_str()) == 0 && KyEndPage(h) == 0;
+    return ok;
+  }, -1, "UseDataInput=Yes\n");
+  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(11));
 }
 
 // UseMultiThread with a form of sub-forms: the pages are drawn on the front and back drawing
@@ -784,6 +803,42 @@ TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
   EXPECT_FALSE(bands[0].empty());
   EXPECT_EQ(bands[0], bands[1]) << "the label's rows came only with the next page";
   EXPECT_NE(shots[0], shots[1]) << "the label did not change with the page";
+}
+
+// A printing window of a template the module does not have: the log says so with the text of
+// the default template's failure, and the job prints without a window.
+TEST_F(PreviewWindowTest, PrintingWindowOfAnUnknownTemplate) {
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::Listener device;
+  paxtest::PrivateCupsd cups(home);
+  printjob::JobSpec spec;
+  const std::string log = home.Path("debug.log");
+  ASSERT_NO_FATAL_FAILURE(PrinterJob(&cups, device,
+                                     "PrintDlgName=DIALOG_9\n[Debug]\nDebug=ON\nLevel=1\n"
+                                     "Output=File\nFileName=" + log + "\n[Emulate]\n",
+                                     &spec));
+  child_ = fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+    int h = KyInit();
+    int r = -999;
+    if (h > 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+      KysOut(h, "ALIGN0", PageText(1).c_str());
+      r = KyEndPage(h);
+    }
+    int q = KyQuit(h);
+    FILE* out = fopen(home.Path("result.txt").c_str(), "w");
+    if (out) fprintf(out, "%d %d", r, q), fclose(out);
+    _exit(0);
+  }
+  ASSERT_TRUE(WaitJob());
+  EXPECT_EQ(paxtest::ReadAll(home.Path("result.txt")), "0 0");
+  EXPECT_NE(paxtest::ReadAll(log).find("DIALOG_2 Create Error hWnd=[0],Err=[1814]"),
+            std::string::npos)
+      << paxtest::ReadAll(log);
+  EXPECT_TRUE(Visible("\xE5\x8D\xB0 \xE5\x88\xB7").empty()) << "a printing window showed";
+  EXPECT_EQ(device.Docs(1).size(), 1u) << "the page did not print";
 }
 
 // The cancel button stops the job, not a page. A 1,500-page job (Mode 1, one printing window
