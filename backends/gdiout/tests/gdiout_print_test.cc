@@ -163,6 +163,13 @@ class GdioutPrint : public paxtest::HomeTest {
       spec->moreIni.replace(at, 8, "Level=63");
   }
   std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
+  // The job's resolution line "解像度=[dpi,...]", not the set-up line's ",解像度=[...]".
+  bool ResolutionLogged(int dpi) const {
+    const std::string log = DebugLog(), want = "解像度=[" + std::to_string(dpi) + ",";
+    for (size_t at = log.find(want); at != std::string::npos; at = log.find(want, at + 1))
+      if (at == 0 || log[at - 1] != ',') return true;
+    return false;
+  }
 
   // One attribute of a job as the server keeps it ("" when the job has none).
   std::string JobAttribute(int job, const char* name, const std::string& queue = "office") {
@@ -1075,7 +1082,7 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
     ASSERT_EQ(set.exit_code, 0) << set.err;
     std::string pdf = PrintForm(DrawingForm(), "");
     ASSERT_FALSE(pdf.empty());
-    EXPECT_NE(DebugLog().find("RESOLUTION=[" + std::to_string(dpi) + ","), std::string::npos);
+    EXPECT_TRUE(ResolutionLogged(dpi)) << DebugLog();
     Ink got = Render(pdf, 1, 50, home.Path("got"), solid, 200);
     Ink got_frames = Render(pdf, 1, 50, home.Path("got-frames"), frames, 200);
     Ink got_page = Render(pdf, 1, 50, home.Path("got-page"));
@@ -1200,7 +1207,7 @@ TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     EXPECT_EQ(r.endPage, std::vector<int>{0});
-    EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
+    EXPECT_TRUE(ResolutionLogged(400)) << DebugLog();
     std::vector<std::string> docs = device_.Docs(before + 1);
     ASSERT_EQ(docs.size(), before + 1);
     home.WriteFile("dot.pdf", docs.back());

@@ -117,6 +117,11 @@ bool StartDocument(const char* who = "<STD_Init>") {
   return true;
 }
 
+// 解像度=[x,y]
+void LogResolution() {
+  Log(5, "\x89\xF0\x91\x9C\x93x=[%d,%d]", J().res_x, J().res_y);
+}
+
 void ComputePageSize() {
   Job& j = J();
   PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
@@ -202,7 +207,7 @@ void STD_Init() {
       j.res_x = own * j.set.magnify_x / 100;
       j.res_y = own * j.set.magnify_y / 100;
     }
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
     ComputePageSize();
     j.init_done = true;
     return;
@@ -218,7 +223,7 @@ void STD_Init() {
   } else if (j.bitmap_pages) {
     j.res_x = bitmap_x;
     j.res_y = bitmap_y;
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
     if (!MailRoad()) OpenDialog();
   } else {
     opened = !j.printer;
@@ -239,7 +244,7 @@ void STD_Init() {
     j.res_x = j.res_y = j.printer->dpi();
     j.res_x = j.res_x * j.set.magnify_x / 100;
     j.res_y = j.res_y * j.set.magnify_y / 100;
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
   }
   ComputePageSize();
   if (j.bitmap_pages) {
