@@ -932,7 +932,13 @@ TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
 // print-range dialog) as a page list of pages 1 and 3, the PDF carries the edit and the new
 // total, and not page 2.
 TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
-  form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
+  // The grand-total form with a field computed from the total: the last page computes it
+  // again once its total is computed over the pages.
+  home.WriteFile("grand_plus.frm",
+                 paxtest::ReadAll(paxtest::SourcePath("testing/forms/grand_total.frm")) +
+                     "Field 4 plus 0 12 1 1 1 1 2600 0 1900 800 105 0 0 0 0 0 0 0 0 0 0 1 "
+                     "\"FORMAT(plus, \"\"ZZZ,ZZ9\"\")\" \"total + 1\" \"\" \"1\" -1 0 1\n");
+  form_ = home.Path("grand_plus.frm");
   StartJobOf(
       [this](int h) {
         if (KySetForm(h, form_.c_str(), 1) != 0) return false;
@@ -984,6 +990,8 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   EXPECT_EQ(lines.find("ITEM2200\n"), std::string::npos) << "page 2 was not selected";
   // The last page's total over every page: 999 + 10 + 200 + 20 + 300 + 30, no longer 660.
   EXPECT_NE(lines.find("\n1,559\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n1,560\n"), std::string::npos) << "the total + 1 of the last page\n"
+                                                        << lines;
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
 }
 
