@@ -65,6 +65,7 @@ plat::DeviceContext* Shown() {
 }
 
 std::unique_ptr<plat::DeviceContext> NewSurface(int w, int h, int res) {
+  w = (w + 7) / 8 * 8;  // a page bitmap is a whole number of bytes wide
   if (w < 640 || h < 480) w = std::max(w, kMinSurfaceW), h = std::max(h, kMinSurfaceH);
   return plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, w, h, res, res);
 }

@@ -468,6 +468,16 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   StartJob();
   ASSERT_NO_FATAL_FAILURE(OpenFirstPage());
   ExpectShown(1, "page 1");
+  {
+    // The page bitmap is a whole number of bytes wide: A4 at 100 dpi (827 pixels) shows 832
+    // pixels of page before the grey outside it, on a row below the fields.
+    const Grey shot = Screenshot("page-width");
+    const int row = std::min(oy_ + 600, shot.h - 1);
+    int x = ox_;
+    auto grey = [&](int at) { return shot.px[static_cast<size_t>(row) * shot.w + at] == 128; };
+    while (x + 3 < shot.w && !(grey(x) && grey(x + 1) && grey(x + 2) && grey(x + 3))) ++x;
+    EXPECT_EQ(x - ox_, 832);
+  }
 
   // The page keys reach the window whatever control has the focus.
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Page_Down"}));
