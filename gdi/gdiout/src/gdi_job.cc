@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
@@ -35,6 +37,7 @@
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/sjis.h"
+#include "platform/tempfile.h"
 
 namespace gdi {
 
@@ -122,6 +125,40 @@ void LogResolution() {
   Log(5, "\x89\xF0\x91\x9C\x93x=[%d,%d]", J().res_x, J().res_y);
 }
 
+// A terminal-service client printer prints no pages of ours: they go to an EMF container of
+// their own, a new temporary file, which the client-printer library takes at the spool end.
+void StartClientContainer() {
+  Job& j = J();
+  if (j.set.output != kOutputPrinter || j.dot_image_mode != 0 ||
+      !engine::State().terminal_service || engine::SpoolMethod() == 2)
+    return;
+  plat::TempFile t = plat::CreateTempFile("SQZ", ".EMF");
+  if (t.fd >= 0) close(t.fd);
+  engine::SetSpoolMethod(2);
+  j.client_container = t.path;
+  engine::PmSetSpoolFileName(t.path.c_str());
+  // [%s]はTerminal Service Client のﾌﾟﾘﾝﾀｰ! ==> EMFへ出力! File=[%s]
+  Log(5,
+      "[%s]\x82\xCDTerminal Service Client \x82\xCC\xCC\xDF\xD8\xDD\xC0\xB0! ==> EMF\x82\xD6"
+      "\x8F\x6F\x97\xCD! File=[%s]",
+      j.set.device.c_str(), t.path.c_str());
+}
+
+// The finished container to the client printer, then removed, also when the library refused
+// it (-102). Not while the job's container is still being written.
+void HandClientContainer() {
+  Job& j = J();
+  if (j.client_container.empty() || j.set.output == kOutputScreen || EmfContainerOpen()) return;
+  if (!engine::HandFileToClientPrinter("TsPrintEmfToClientPrinter", j.client_container,
+                                       j.set.device, DocName())) {
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(TsPrintEmfToClientPrinter)");
+    j.device_failed = true;
+  }
+  unlink(j.client_container.c_str());
+  j.client_container.clear();
+  engine::PmSetSpoolFileName("");
+}
+
 void ComputePageSize() {
   Job& j = J();
   PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
@@ -179,6 +216,7 @@ void STD_Init() {
   if (!GetEmulateSettings()) return;
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.paper = -1;
+  StartClientContainer();
   if (j.cancel && j.set.output != kOutputScreen) {
     // A cancelled job: nothing of the page reaches the printer; STD_End answers -101.
     j.init_done = true;
@@ -355,6 +393,7 @@ void ImagePrintSpoolEnd() {
   Log(7, "<ImagePrintSpoolEnd> fSpool=[%d], hPrintDC=[%x]\r\n", J().set.spool_mode,
       J().printer ? 1u : 0u);
   if (EndJobDocument() && FaxHooks().print_ended) FaxHooks().print_ended();
+  HandClientContainer();
 }
 
 void CloseAbortDialog() {
