@@ -453,11 +453,21 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     int size, landscape, tray;
     const char* media;
     const char* source;  // null: none
+    const char* duplex = "";  // the DUPL command before the data, "" none
+    const char* sides = "one-sided";
   } const cases[] = {
       {2, 0, 2, "iso_a4_210x297mm", "middle"},  // default map: tray 2 is the middle bin
       {3, 1, 4, "iso_a3_297x420mm", "manual"},
       {5, 0, 40, "jis_b4_257x364mm", nullptr},  // past the map
       {4, 0, -3, "jis_b5_182x257mm", nullptr},  // before it
+      // Duplex mode 1 turns the back over the page's top edge (the short edge of a portrait
+      // sheet, the long edge of a landscape one); modes 2 and 3 over its side.
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 1,0}/", "two-sided-short-edge"},
+      {3, 1, 4, "iso_a3_297x420mm", "manual", "/{DUPL 1,0}/", "two-sided-long-edge"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 2,0}/", "two-sided-long-edge"},
+      {3, 1, 4, "iso_a3_297x420mm", "manual", "/{DUPL 3,0}/", "two-sided-short-edge"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 0,0}/", "one-sided"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL -1,0}/", "one-sided"},  // no override
   };
   int job = 0;
   for (const Case& c : cases) {
@@ -472,6 +482,7 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     printjob::Page page;
     page.form = home.Path("T.FRM");
     page.values.push_back({"name", 0, "TRAY", false});
+    if (*c.duplex) page.before.push_back(c.duplex);
     spec.pages.push_back(page);
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
@@ -480,15 +491,17 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     EXPECT_EQ(JobAttribute(job, "media"), c.media);
     EXPECT_EQ(JobAttribute(job, "media-source"), c.source ? c.source : "");
     EXPECT_EQ(JobAttribute(job, "orientation-requested"), c.landscape ? "landscape" : "portrait");
+    EXPECT_EQ(JobAttribute(job, "sides"), c.sides) << c.duplex;
   }
-  EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
+  const size_t jobs = std::size(cases);
+  EXPECT_EQ(device_.Docs(jobs).size(), jobs);
 
   printjob::JobSpec fax = Spec("delivery_slip", 0, "Fax=CoolFax\n");
   fax.kind = "FAX";
   fax.pages.resize(1);
   printjob::RunJob(fax);
   EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。(CoolFax)"), std::string::npos);
-  EXPECT_EQ(device_.Docs(4).size(), 4u);
+  EXPECT_EQ(device_.Docs(jobs).size(), jobs);
 }
 
 // A sheet of repeated copies (labels) with a QR code in the template: every label's code is
