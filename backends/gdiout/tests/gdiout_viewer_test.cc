@@ -268,3 +268,32 @@ TEST_F(GdioutViewer, PageSizeOfThePaperAtTheZoom) {
   dlclose(lib);
   unsetenv("PAXMERE_HOME");
 }
+
+// Viewer mode takes every page to the viewer, whatever the output the settings name: a job of
+// the printer kind gives the viewer its page bitmap and opens no printer.
+TEST_F(GdioutViewer, ViewerModeTakesThePagesOfEveryOutput) {
+  for (const char* output : {"OTHER", "FAX"}) {
+    SCOPED_TRACE(output);
+    WriteViewerJob();
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=PRINTER\n[Emulate]\nOutput=") +
+                                      output + "\nPrinterPorts=nosuch\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto execute = Entry<void* (*)(void*, int)>(lib, "PM_Execute4Viewer");
+    auto info = Entry<void (*)(int*, int*, void**, int*)>(lib, "PM_GetViewInfo");
+    ASSERT_TRUE(execute && info);
+    execute(reinterpret_cast<void*>(1), 100);
+    ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
+    EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    void* bitmap = nullptr;
+    info(nullptr, nullptr, &bitmap, nullptr);
+    EXPECT_NE(bitmap, nullptr) << "no page for the viewer";
+    if (bitmap) plat::DeleteBitmap(bitmap);
+    EXPECT_EQ(KyQuit(h), 0);
+    dlclose(lib);
+  }
+  unsetenv("PAXMERE_HOME");
+}

@@ -240,8 +240,9 @@ int PrinterResolutionInAdvance() {
 int GetEmulateSettings() {
   Settings& s = J().set;
   std::string out = plat::ProfileString(kIni, "Emulate", "Output");
-  // Dot-image mode prints, whatever Output says.
+  // Dot-image mode prints and viewer mode shows, whatever Output says.
   if (J().dot_image_mode != 0) s.output = kOutputPrinter;
+  else if (ViewerMode()) s.output = kOutputScreen;
   else if (EqualNoCase(out, "SCREEN")) s.output = kOutputScreen;
   else if (EqualNoCase(out, "OTHER")) s.output = kOutputPrinter;
   else if (EqualNoCase(out, "FAX")) s.output = kOutputFax;
