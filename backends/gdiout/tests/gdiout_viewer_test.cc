@@ -25,6 +25,19 @@ F Entry(void* lib, const char* name) {
 
 class GdioutViewer : public paxtest::HomeTest {
  protected:
+  // The loaded back-end's viewer switch and page hand-over.
+  struct ViewerCalls {
+    void* lib = nullptr;
+    void* (*execute)(void*, int) = nullptr;
+    void (*info)(int*, int*, void**, int*) = nullptr;
+  };
+  static void Bind(ViewerCalls* c) {
+    c->lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(c->lib, nullptr) << dlerror();
+    c->execute = Entry<void* (*)(void*, int)>(c->lib, "PM_Execute4Viewer");
+    c->info = Entry<void (*)(int*, int*, void**, int*)>(c->lib, "PM_GetViewInfo");
+    ASSERT_TRUE(c->execute && c->info);
+  }
   // A form of one field repeated three times, printed to the screen kind.
   void WriteViewerJob() {
   home.WriteIni("V.FRM",
@@ -230,11 +243,10 @@ TEST_F(GdioutViewer, PageSizeOfThePaperAtTheZoom) {
   setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
   int h = KyInit();
   ASSERT_GT(h, 0);
-  void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto execute = Entry<void* (*)(void*, int)>(lib, "PM_Execute4Viewer");
-  auto info = Entry<void (*)(int*, int*, void**, int*)>(lib, "PM_GetViewInfo");
-  ASSERT_TRUE(execute && info);
+  ViewerCalls calls;
+  ASSERT_NO_FATAL_FAILURE(Bind(&calls));
+  auto execute = calls.execute;
+  auto info = calls.info;
   struct Case {
     int paper, kind, zoom, width, height;
   } cases[] = {
@@ -265,7 +277,7 @@ TEST_F(GdioutViewer, PageSizeOfThePaperAtTheZoom) {
     EXPECT_EQ(size[1], c.height);
   }
   EXPECT_EQ(KyQuit(h), 0);
-  dlclose(lib);
+  dlclose(calls.lib);
   unsetenv("PAXMERE_HOME");
 }
 
@@ -277,23 +289,20 @@ TEST_F(GdioutViewer, ViewerModeTakesThePagesOfEveryOutput) {
     WriteViewerJob();
     home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=PRINTER\n[Emulate]\nOutput=") +
                                       output + "\nPrinterPorts=nosuch\n");
-    int h = KyInit();
+    const int h = KyInit();
     ASSERT_GT(h, 0);
-    void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto execute = Entry<void* (*)(void*, int)>(lib, "PM_Execute4Viewer");
-    auto info = Entry<void (*)(int*, int*, void**, int*)>(lib, "PM_GetViewInfo");
-    ASSERT_TRUE(execute && info);
-    execute(reinterpret_cast<void*>(1), 100);
+    ViewerCalls calls;
+    ASSERT_NO_FATAL_FAILURE(Bind(&calls));
+    calls.execute(reinterpret_cast<void*>(1), 100);
     ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
     EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
     EXPECT_EQ(KyEndPage(h), 0);
     void* bitmap = nullptr;
-    info(nullptr, nullptr, &bitmap, nullptr);
+    calls.info(nullptr, nullptr, &bitmap, nullptr);
     EXPECT_NE(bitmap, nullptr) << "no page for the viewer";
     if (bitmap) plat::DeleteBitmap(bitmap);
     EXPECT_EQ(KyQuit(h), 0);
-    dlclose(lib);
+    dlclose(calls.lib);
   }
   unsetenv("PAXMERE_HOME");
 }
