@@ -327,13 +327,22 @@ void Command(int id) {
 // The page keys: they scroll the page whatever control has the focus, except in the zoom list
 // and while key-in mode is on. Enter on a page button presses it. Home and End show the first
 // and the last page.
-bool Key(unsigned key, unsigned modifiers, bool press, const std::string& /*text*/) {
+bool Key(unsigned key, unsigned modifiers, bool press, const std::string& text) {
   View& v = V();
   if (!v.win) return false;
   if (v.key_in) return KeyInKey(key, modifiers, press);
   if (!press) return false;
   int focus = v.win->FocusedControl();
   if (focus == kIdZoom) return false;
+  // A character typed on the canvas: its list box hands it to the window, whose caption shows
+  // its code (the last byte of a double-byte character) until the caption is set again.
+  const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (focus == 0 && first >= 0x20 && first != 0x7F) {
+    char caption[64];
+    snprintf(caption, sizeof caption, "<WM_CHARTOITEM> wParam=[%x](Hexa)",
+             static_cast<unsigned char>(text.back()));
+    v.win->SetTitle(caption);
+  }
   if (key == plat::ui::kKeyReturn || key == plat::ui::kKeyKpEnter) {
     if (focus == kIdKeyIn) {
       // At once, not posted: the keys already queued behind this Return are key-in's.

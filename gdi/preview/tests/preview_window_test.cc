@@ -488,6 +488,12 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   ExpectShown(kPages, "End");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ExpectShown(1, "Home");
+  // A character typed on the canvas (its list box hands it to the window) shows its code in
+  // the caption, until the next page is shown.
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  ASSERT_NO_FATAL_FAILURE(Type(window_, "a"));
+  EXPECT_TRUE(WaitFor([&] { return Title() == "<WM_CHARTOITEM> wParam=[61](Hexa)"; }))
+      << Title();
 
   // The jump button (Tab from the canvas: exit, zoom, first, before, next, last, jump) opens
   // the page-number dialog with 15 pages or more; its entry has the focus.
