@@ -13,6 +13,7 @@ namespace {
 char g_message[] = "client session 7 ready";
 char* g_messages[] = {g_message};
 int g_message_count = 1;
+int TakeClientFile(const char* file, const char* printer);
 }  // namespace
 
 extern "C" {
@@ -43,6 +44,23 @@ PAXMERE_EXPORT TsPrinterInfo* TsEnumPrinters(int* count) {
 // the client refuses it. With PAXTEST_TS_COPY set, the job's file is copied there, as the
 // client would receive it.
 PAXMERE_EXPORT int TsPrintToClientPrinter(const char* file, const char* printer, const char*) {
+  return TakeClientFile(file, printer);
+}
+
+// An EMF container of gdiout, taken as the spool files are; PAXTEST_TS_DOC gets the document
+// name.
+PAXMERE_EXPORT int TsPrintEmfToClientPrinter(const char* file, const char* printer,
+                                             const char* doc) {
+  if (const char* keep = getenv("PAXTEST_TS_DOC")) {
+    if (FILE* f = fopen(keep, "wb")) fputs(doc ? doc : "", f), fclose(f);
+  }
+  return TakeClientFile(file, printer);
+}
+
+}  // extern "C"
+
+namespace {
+int TakeClientFile(const char* file, const char* printer) {
   if (!printer || (strcasecmp(printer, "Client Laser/7") != 0 &&
                    strcasecmp(printer, "Client Label/7") != 0)) {
     static char unknown[] = "no such client printer";
@@ -61,5 +79,4 @@ PAXMERE_EXPORT int TsPrintToClientPrinter(const char* file, const char* printer,
   if (out && fclose(out) != 0) ok = false;
   return ok ? 1 : 0;
 }
-
-}  // extern "C"
+}  // namespace

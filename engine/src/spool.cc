@@ -478,6 +478,18 @@ void WriteOwnPrinter(const uint8_t* payload, int length) {
 // The terminal-service client printer takes the finished spool file.
 void HandToClientPrinter() {
   SpoolState& s = Spool();
+  // This road never opens a printer (it is method 2): the client printer is the job's.
+  std::string printer, port;
+  JobPrinter(&printer, &port);
+  if (!HandFileToClientPrinter("TsPrintToClientPrinter", s.spool_file, printer, SpoolDocName()))
+    Fail("KY32TSLB.DLL");
+  unlink(s.spool_file.c_str());
+}
+
+}  // namespace
+
+bool HandFileToClientPrinter(const char* entry, const std::string& file,
+                             const std::string& printer, const std::string& doc) {
   // printapi loaded the library at KyInit (from its own search path): take that one.
   void* module = plat::LoadedModule("KY32TSLB.DLL");
   if (!module) {
@@ -486,32 +498,25 @@ void HandToClientPrinter() {
               "\x93\xBE\x82\xC5\x82\xAB\x82\xB8!! Err=[%d]",
               static_cast<int>(plat::kErrModNotFound));
     // Nothing printed the job: the caller hears of it.
-    Fail("KY32TSLB.DLL");
-  } else {
-    using Print = int (*)(const char*, const char*, const char*);
-    using Get = char** (*)(int*);
-    using Free = void (*)();
-    auto print = reinterpret_cast<Print>(dlsym(module, "TsPrintToClientPrinter"));
-    auto get = reinterpret_cast<Get>(dlsym(module, "TsGetErrMessages"));
-    auto free_msgs = reinterpret_cast<Free>(dlsym(module, "TsFreeErrMessages"));
-    // This road never opens a printer (it is method 2): the client printer is the job's.
-    std::string printer, port;
-    JobPrinter(&printer, &port);
-    std::string doc = SpoolDocName();
-    if (!print || print(s.spool_file.c_str(), printer.c_str(), doc.c_str()) == 0) {
-      int count = 0;
-      char** msgs = get ? get(&count) : nullptr;
-      for (int i = 0; msgs && i < count; ++i)
-        if (msgs[i]) EngineLog(1, "%s", msgs[i]);
-      if (free_msgs) free_msgs();
-      Fail("TsPrintToClientPrinter");
-    }
-    plat::FreeModule(module);
+    return false;
   }
-  unlink(s.spool_file.c_str());
+  using Print = int (*)(const char*, const char*, const char*);
+  using Get = char** (*)(int*);
+  using Free = void (*)();
+  auto print = reinterpret_cast<Print>(dlsym(module, entry));
+  auto get = reinterpret_cast<Get>(dlsym(module, "TsGetErrMessages"));
+  auto free_msgs = reinterpret_cast<Free>(dlsym(module, "TsFreeErrMessages"));
+  bool ok = print && print(file.c_str(), printer.c_str(), doc.c_str()) != 0;
+  if (!ok) {
+    int count = 0;
+    char** msgs = get ? get(&count) : nullptr;
+    for (int i = 0; msgs && i < count; ++i)
+      if (msgs[i]) EngineLog(1, "%s", msgs[i]);
+    if (free_msgs) free_msgs();
+  }
+  plat::FreeModule(module);
+  return ok;
 }
-
-}  // namespace
 
 int SpoolMethod() {
   SpoolState& s = Spool();

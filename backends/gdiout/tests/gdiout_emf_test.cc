@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "page_ink.h"
+#include "platform/module.h"
+#include "printapi/printapi.h"
 #include "testing/print_job.h"
 #include "platform/sjis.h"
 #include "testing/temp_home.h"
@@ -429,5 +431,56 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
     EXPECT_EQ(description, std::string("SQZ Image Print\\0\\0\0\0", 21));
   }
 }
+
+#ifdef PAXTEST_TS_LIBRARY
+// A terminal-service client printer (TSPR 1) turns a job of spool method 0 into the EMF
+// container road: its pages go to a new temporary "SQZ....EMF" container, which the
+// client-printer library takes whole at the job's end with the printer and the document name,
+// and which is then removed, also when the library refuses it (-102, its message logged).
+TEST_F(GdioutEmf, ClientPrinterTakesATemporaryContainer) {
+  fs::create_directories(home.Path("tmp"));
+  setenv("TMPDIR", home.Path("tmp").c_str(), 1);
+  setenv("PAXTEST_TS_COPY", home.Path("client.emc").c_str(), 1);
+  setenv("PAXTEST_TS_DOC", home.Path("doc.txt").c_str(), 1);
+  void* ts = plat::LoadModulePath(PAXTEST_TS_LIBRARY);
+  ASSERT_NE(ts, nullptr) << plat::ModuleErrorText();
+  const struct {
+    const char* printer;
+    int quit;
+  } rows[] = {{"Client Laser/7", 0}, {"Office", -102}};
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.printer);
+    fs::remove(home.Path("client.emc"));
+    printjob::JobSpec spec = Spec("ts" + std::to_string(++n));
+    spec.spoolFile.reset();
+    spec.docName = "TSDOC";
+    spec.moreIni = std::string("[PrintManage]\nSpoolMethod=0\n[Emulate]\nPrinterPorts=") +
+                   row.printer + "\n[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                   home.Path("debug.log") + "\n";
+    spec.pages.resize(2);
+    spec.afterInit = [](int h) { KyComout(h, "/{TSPR 1}/"); };
+    printjob::JobResult r = printjob::RunJob(spec);
+    const std::string log = paxtest::ReadAll(home.Path("debug.log"));
+    EXPECT_EQ(r.endPage, (std::vector<int>{0, 0})) << log;
+    EXPECT_EQ(r.quit, row.quit) << log;
+    EXPECT_NE(log.find("Terminal Service Client"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(home.Path("tmp"))) << "the container was left";
+    if (row.quit == 0) {
+      ContainerFile f = ReadContainer(paxtest::ReadAll(home.Path("client.emc")));
+      EXPECT_EQ(f.error, "");
+      EXPECT_EQ(f.count, 2);
+      EXPECT_EQ(paxtest::ReadAll(home.Path("doc.txt")), "TSDOC");
+    } else {
+      EXPECT_FALSE(fs::exists(home.Path("client.emc")));
+      EXPECT_NE(log.find("no such client printer"), std::string::npos) << log;
+    }
+  }
+  plat::FreeModule(ts);
+  unsetenv("PAXTEST_TS_DOC");
+  unsetenv("PAXTEST_TS_COPY");
+  unsetenv("TMPDIR");
+}
+#endif
 
 }  // namespace

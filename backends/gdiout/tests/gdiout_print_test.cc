@@ -163,6 +163,13 @@ class GdioutPrint : public paxtest::HomeTest {
       spec->moreIni.replace(at, 8, "Level=63");
   }
   std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
+  // The job's resolution line "解像度=[dpi,...]", not the set-up line's ",解像度=[...]".
+  bool ResolutionLogged(int dpi) const {
+    const std::string log = DebugLog(), want = "解像度=[" + std::to_string(dpi) + ",";
+    for (size_t at = log.find(want); at != std::string::npos; at = log.find(want, at + 1))
+      if (at == 0 || log[at - 1] != ',') return true;
+    return false;
+  }
 
   // One attribute of a job as the server keeps it ("" when the job has none).
   std::string JobAttribute(int job, const char* name, const std::string& queue = "office") {
@@ -446,11 +453,21 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     int size, landscape, tray;
     const char* media;
     const char* source;  // null: none
+    const char* duplex = "";  // the DUPL command before the data, "" none
+    const char* sides = "one-sided";
   } const cases[] = {
       {2, 0, 2, "iso_a4_210x297mm", "middle"},  // default map: tray 2 is the middle bin
       {3, 1, 4, "iso_a3_297x420mm", "manual"},
       {5, 0, 40, "jis_b4_257x364mm", nullptr},  // past the map
       {4, 0, -3, "jis_b5_182x257mm", nullptr},  // before it
+      // Duplex mode 1 turns the back over the page's top edge (the short edge of a portrait
+      // sheet, the long edge of a landscape one); modes 2 and 3 over its side.
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 1,0}/", "two-sided-short-edge"},
+      {3, 1, 4, "iso_a3_297x420mm", "manual", "/{DUPL 1,0}/", "two-sided-long-edge"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 2,0}/", "two-sided-long-edge"},
+      {3, 1, 4, "iso_a3_297x420mm", "manual", "/{DUPL 3,0}/", "two-sided-short-edge"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL 0,0}/", "one-sided"},
+      {2, 0, 2, "iso_a4_210x297mm", "middle", "/{DUPL -1,0}/", "one-sided"},  // no override
   };
   int job = 0;
   for (const Case& c : cases) {
@@ -465,6 +482,7 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     printjob::Page page;
     page.form = home.Path("T.FRM");
     page.values.push_back({"name", 0, "TRAY", false});
+    if (*c.duplex) page.before.push_back(c.duplex);
     spec.pages.push_back(page);
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
@@ -473,15 +491,17 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
     EXPECT_EQ(JobAttribute(job, "media"), c.media);
     EXPECT_EQ(JobAttribute(job, "media-source"), c.source ? c.source : "");
     EXPECT_EQ(JobAttribute(job, "orientation-requested"), c.landscape ? "landscape" : "portrait");
+    EXPECT_EQ(JobAttribute(job, "sides"), c.sides) << c.duplex;
   }
-  EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
+  const size_t jobs = std::size(cases);
+  EXPECT_EQ(device_.Docs(jobs).size(), jobs);
 
   printjob::JobSpec fax = Spec("delivery_slip", 0, "Fax=CoolFax\n");
   fax.kind = "FAX";
   fax.pages.resize(1);
   printjob::RunJob(fax);
   EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。(CoolFax)"), std::string::npos);
-  EXPECT_EQ(device_.Docs(4).size(), 4u);
+  EXPECT_EQ(device_.Docs(jobs).size(), jobs);
 }
 
 // A sheet of repeated copies (labels) with a QR code in the template: every label's code is
@@ -1075,7 +1095,7 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
     ASSERT_EQ(set.exit_code, 0) << set.err;
     std::string pdf = PrintForm(DrawingForm(), "");
     ASSERT_FALSE(pdf.empty());
-    EXPECT_NE(DebugLog().find("RESOLUTION=[" + std::to_string(dpi) + ","), std::string::npos);
+    EXPECT_TRUE(ResolutionLogged(dpi)) << DebugLog();
     Ink got = Render(pdf, 1, 50, home.Path("got"), solid, 200);
     Ink got_frames = Render(pdf, 1, 50, home.Path("got-frames"), frames, 200);
     Ink got_page = Render(pdf, 1, 50, home.Path("got-page"));
@@ -1200,7 +1220,7 @@ TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     EXPECT_EQ(r.endPage, std::vector<int>{0});
-    EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
+    EXPECT_TRUE(ResolutionLogged(400)) << DebugLog();
     std::vector<std::string> docs = device_.Docs(before + 1);
     ASSERT_EQ(docs.size(), before + 1);
     home.WriteFile("dot.pdf", docs.back());

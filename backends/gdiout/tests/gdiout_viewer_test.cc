@@ -25,6 +25,19 @@ F Entry(void* lib, const char* name) {
 
 class GdioutViewer : public paxtest::HomeTest {
  protected:
+  // The loaded back-end's viewer switch and page hand-over.
+  struct ViewerCalls {
+    void* lib = nullptr;
+    void* (*execute)(void*, int) = nullptr;
+    void (*info)(int*, int*, void**, int*) = nullptr;
+  };
+  static void Bind(ViewerCalls* c) {
+    c->lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(c->lib, nullptr) << dlerror();
+    c->execute = Entry<void* (*)(void*, int)>(c->lib, "PM_Execute4Viewer");
+    c->info = Entry<void (*)(int*, int*, void**, int*)>(c->lib, "PM_GetViewInfo");
+    ASSERT_TRUE(c->execute && c->info);
+  }
   // A form of one field repeated three times, printed to the screen kind.
   void WriteViewerJob() {
   home.WriteIni("V.FRM",
@@ -220,3 +233,76 @@ TEST_F(GdioutViewer, FieldRectangleRecordsAndHighlights) {
 }
 
 }  // namespace
+
+// The viewer's page size: the paper at 96 dpi times the zoom, rounded to the nearest pixel
+// (the width to whole bytes); a page record reduced by kind 4 shows B4 and by kind 3 A3 (the
+// paper before the reduction); a page under 100 pixels keeps its height (the screen's 100 is
+// for the preview window, not for the viewer's bitmap).
+TEST_F(GdioutViewer, PageSizeOfThePaperAtTheZoom) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=SCREEN\n[Emulate]\nOutput=SCREEN\n");
+  setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ViewerCalls calls;
+  ASSERT_NO_FATAL_FAILURE(Bind(&calls));
+  auto execute = calls.execute;
+  auto info = calls.info;
+  struct Case {
+    int paper, kind, zoom, width, height;
+  } cases[] = {
+      {2, 0, 100, 800, 1123},  // A4: 793.7 -> 794 -> 800, 1122.5 -> 1123
+      {2, 4, 100, 976, 1376},  // shown on B4: 971 -> 976
+      {2, 3, 100, 1128, 1587},  // shown on A3: 1123 -> 1128
+      {2, 2, 100, 800, 1123},  // kind 2 keeps the page's paper
+      {0, 0, 10, 40, 52},      // a postcard at 9 dpi: 35 x 52
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "paper " << c.paper << " kind " << c.kind);
+    char form[64];
+    snprintf(form, sizeof form, "P%d%d.FRM", c.paper, c.kind);
+    char page[64];
+    snprintf(page, sizeof page, "Page %d 0 %d 0 0 0 1 1 \"V\"\n", c.paper, c.kind);
+    home.WriteIni(form, std::string(page) +
+                            "Field 1 item 0 40 1 1 1 1 300 0 200 200 210 0 0 0 0 0 0 0 0 "
+                            "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 1 2 1 300 \"\" 0 0\n");
+    execute(reinterpret_cast<void*>(1), c.zoom);
+    ASSERT_EQ(KySetForm(h, home.Path(form).c_str(), 1), 0);
+    ASSERT_EQ(KysOutn(h, "item", 1, "A") + KyEndPage(h), 0);
+    int size[2] = {0, 0};
+    void* bitmap = nullptr;
+    info(&size[0], &size[1], &bitmap, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    plat::DeleteBitmap(bitmap);
+    EXPECT_EQ(size[0], c.width);
+    EXPECT_EQ(size[1], c.height);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  dlclose(calls.lib);
+  unsetenv("PAXMERE_HOME");
+}
+
+// Viewer mode takes every page to the viewer, whatever the output the settings name: a job of
+// the printer kind gives the viewer its page bitmap and opens no printer.
+TEST_F(GdioutViewer, ViewerModeTakesThePagesOfEveryOutput) {
+  for (const char* output : {"OTHER", "FAX"}) {
+    SCOPED_TRACE(output);
+    WriteViewerJob();
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=PRINTER\n[Emulate]\nOutput=") +
+                                      output + "\nPrinterPorts=nosuch\n");
+    const int h = KyInit();
+    ASSERT_GT(h, 0);
+    ViewerCalls calls;
+    ASSERT_NO_FATAL_FAILURE(Bind(&calls));
+    calls.execute(reinterpret_cast<void*>(1), 100);
+    ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
+    EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    void* bitmap = nullptr;
+    calls.info(nullptr, nullptr, &bitmap, nullptr);
+    EXPECT_NE(bitmap, nullptr) << "no page for the viewer";
+    if (bitmap) plat::DeleteBitmap(bitmap);
+    EXPECT_EQ(KyQuit(h), 0);
+    dlclose(calls.lib);
+  }
+  unsetenv("PAXMERE_HOME");
+}

@@ -75,6 +75,12 @@ const std::string& PmDocName();
 // set).
 const std::string& SpoolFileName();
 const std::string& SpoolIndexName();
+// A terminal-service client printer takes file: the client-printer library printapi loaded
+// (KY32TSLB.DLL) prints it on printer through its entry point entry (file, printer, document
+// name). False when the library is not loaded, lacks the entry or refuses the file (its
+// messages are logged at level 1).
+bool HandFileToClientPrinter(const char* entry, const std::string& file,
+                             const std::string& printer, const std::string& doc);
 
 // --- Page output ------------------------------------------------------------------------------
 // The page loop of a complete page (installed as Services().batch_output): 1 printed, 0 not.

@@ -197,12 +197,14 @@ plat::PrintSetup SetupDevMode(plat::PrinterDevice* printer) {
     s.width_01mm = static_cast<int>(w * 10), s.length_01mm = static_cast<int>(h * 10);
   }
   if (scale > 0) j.set.magnify_x = j.set.magnify_y = scale;
-  // Duplex modes 1 (long edge of the portrait page) to 3; 0 and others simplex.
+  // Duplex mode 1 turns the sheet over the page's top edge (tumble: the short edge of a
+  // portrait sheet, 3, the long edge of a landscape one, 2), modes 2 and 3 over its side; 0
+  // and others simplex.
   int duplex = engine::Job().overrides.duplex >= 0 ? engine::Job().overrides.duplex : page.Duplex;
   if (duplex == 1)
-    s.duplex = s.landscape ? 3 : 2;
-  else if (duplex == 2 || duplex == 3)
     s.duplex = s.landscape ? 2 : 3;
+  else if (duplex == 2 || duplex == 3)
+    s.duplex = s.landscape ? 3 : 2;
   LogSetup(s, scale > 0 ? scale : 100, printer ? printer->dpi() : 0);
   return s;
 }

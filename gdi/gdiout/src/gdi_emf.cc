@@ -318,10 +318,12 @@ bool EmfRoad() {
 
 void SetEmfResoValue(int value) { C().reso = value; }
 
+bool EmfContainerOpen() { return C().fd >= 0; }
+
 int EmfResolution() {
   int res = plat::GetProfileInt(kEmfIni, "Emulate", "EmfResolution", kDefaultEmfResolution);
-  // A client printer of a terminal-service session would name its own; there is no client
-  // printer library here, so only RESO gives a value.
+  // A client printer of a terminal-service session would name its own; its library is not
+  // asked, so only RESO gives a value.
   int value = C().reso;
   if (value == -1) {
     if (StyledLines()) res = kStyledLineResolution;

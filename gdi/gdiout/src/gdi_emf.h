@@ -22,6 +22,8 @@ struct EmfPageRecord {
 constexpr int kEmfPageRecordSize = 96;
 
 bool EmfRoad();
+// A container of the job is being written (pages appended, not yet finished).
+bool EmfContainerOpen();
 // The drawing resolution of the road: [Emulate] EmfResolution, a RESO value, or 400 for a
 // form with styled lines when neither RESO nor a client printer gave one.
 int EmfResolution();

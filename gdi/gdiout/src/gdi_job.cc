@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
@@ -35,6 +37,7 @@
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/sjis.h"
+#include "platform/tempfile.h"
 
 namespace gdi {
 
@@ -117,10 +120,50 @@ bool StartDocument(const char* who = "<STD_Init>") {
   return true;
 }
 
+// 解像度=[x,y]
+void LogResolution() {
+  Log(5, "\x89\xF0\x91\x9C\x93x=[%d,%d]", J().res_x, J().res_y);
+}
+
+// A terminal-service client printer prints no pages of ours: they go to an EMF container of
+// their own, a new temporary file, which the client-printer library takes at the spool end.
+void StartClientContainer() {
+  Job& j = J();
+  if (j.set.output != kOutputPrinter || j.dot_image_mode != 0 ||
+      !engine::State().terminal_service || engine::SpoolMethod() == 2)
+    return;
+  plat::TempFile t = plat::CreateTempFile("SQZ", ".EMF");
+  if (t.fd >= 0) close(t.fd);
+  engine::SetSpoolMethod(2);
+  j.client_container = t.path;
+  engine::PmSetSpoolFileName(t.path.c_str());
+  // [%s]はTerminal Service Client のﾌﾟﾘﾝﾀｰ! ==> EMFへ出力! File=[%s]
+  Log(5,
+      "[%s]\x82\xCDTerminal Service Client \x82\xCC\xCC\xDF\xD8\xDD\xC0\xB0! ==> EMF\x82\xD6"
+      "\x8F\x6F\x97\xCD! File=[%s]",
+      j.set.device.c_str(), t.path.c_str());
+}
+
+// The finished container to the client printer, then removed, also when the library refused
+// it (-102). Not while the job's container is still being written.
+void HandClientContainer() {
+  Job& j = J();
+  if (j.client_container.empty() || j.set.output == kOutputScreen || EmfContainerOpen()) return;
+  if (!engine::HandFileToClientPrinter("TsPrintEmfToClientPrinter", j.client_container,
+                                       j.set.device, DocName())) {
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(TsPrintEmfToClientPrinter)");
+    j.device_failed = true;
+  }
+  unlink(j.client_container.c_str());
+  j.client_container.clear();
+  engine::PmSetSpoolFileName("");
+}
+
 void ComputePageSize() {
   Job& j = J();
   PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
-  if (j.page_h < kMinPageHeight) j.page_h = kMinPageHeight;
+  // The viewer takes the page bitmap as it is: a small zoom gives a page under 100 pixels.
+  if (j.page_h < kMinPageHeight && !ViewerScreen()) j.page_h = kMinPageHeight;
   j.dots_per_mm_x = j.res_x / 25.4;
   j.dots_per_mm_y = j.res_y / 25.4;
   BuildLineTables();
@@ -173,6 +216,7 @@ void STD_Init() {
   if (!GetEmulateSettings()) return;
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.paper = -1;
+  StartClientContainer();
   if (j.cancel && j.set.output != kOutputScreen) {
     // A cancelled job: nothing of the page reaches the printer; STD_End answers -101.
     j.init_done = true;
@@ -187,6 +231,13 @@ void STD_Init() {
                                   : 0;
   if (own > 0) {
     j.bitmap_pages = false;
+    // The viewer shows a page reduced by kind 4 on B4 and by kind 3 on A3, the paper it was
+    // reduced from.
+    if (ViewerScreen()) {
+      const int kind = engine::Tables().page.ReduceKind;
+      if (kind == 4) j.paper = 5;
+      if (kind == 3) j.paper = 3;
+    }
     j.res_x = j.res_y = own;
     // MagnifyRatio scales these roads' resolution as it scales a printer's: the drawing
     // shrinks (a dot printer's page, an image page, a metafile's drawing). Not the viewer's.
@@ -194,7 +245,7 @@ void STD_Init() {
       j.res_x = own * j.set.magnify_x / 100;
       j.res_y = own * j.set.magnify_y / 100;
     }
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
     ComputePageSize();
     j.init_done = true;
     return;
@@ -210,7 +261,7 @@ void STD_Init() {
   } else if (j.bitmap_pages) {
     j.res_x = bitmap_x;
     j.res_y = bitmap_y;
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
     if (!MailRoad()) OpenDialog();
   } else {
     opened = !j.printer;
@@ -231,7 +282,7 @@ void STD_Init() {
     j.res_x = j.res_y = j.printer->dpi();
     j.res_x = j.res_x * j.set.magnify_x / 100;
     j.res_y = j.res_y * j.set.magnify_y / 100;
-    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    LogResolution();
   }
   ComputePageSize();
   if (j.bitmap_pages) {
@@ -342,6 +393,7 @@ void ImagePrintSpoolEnd() {
   Log(7, "<ImagePrintSpoolEnd> fSpool=[%d], hPrintDC=[%x]\r\n", J().set.spool_mode,
       J().printer ? 1u : 0u);
   if (EndJobDocument() && FaxHooks().print_ended) FaxHooks().print_ended();
+  HandClientContainer();
 }
 
 void CloseAbortDialog() {

@@ -226,7 +226,9 @@ void ParseFaceList(const std::string& text, std::string* list, int first, int co
 
 int PrinterResolutionInAdvance() {
   Log(5, "\x98" "A\x8E\xCA\x82\xAA\x82\xA0\x82\xE9\x82\xCC\x82\xC5\x89\xF0\x91\x9C\x93x\x82\xF0\x90\xE6\x8Ds\x8E\xE6\x93\xBE!!");
-  if (!EqualNoCase(plat::ProfileString(kIni, "Emulate", "Output"), "OTHER")) return 0;
+  // Viewer mode shows every output on the screen, at the resolution in force.
+  if (ViewerMode() || !EqualNoCase(plat::ProfileString(kIni, "Emulate", "Output"), "OTHER"))
+    return 0;
   Settings s = J().set;
   s.output = kOutputPrinter;
   ChoosePrinter(s);
@@ -240,8 +242,9 @@ int PrinterResolutionInAdvance() {
 int GetEmulateSettings() {
   Settings& s = J().set;
   std::string out = plat::ProfileString(kIni, "Emulate", "Output");
-  // Dot-image mode prints, whatever Output says.
+  // Dot-image mode prints and viewer mode shows, whatever Output says.
   if (J().dot_image_mode != 0) s.output = kOutputPrinter;
+  else if (ViewerMode()) s.output = kOutputScreen;
   else if (EqualNoCase(out, "SCREEN")) s.output = kOutputScreen;
   else if (EqualNoCase(out, "OTHER")) s.output = kOutputPrinter;
   else if (EqualNoCase(out, "FAX")) s.output = kOutputFax;

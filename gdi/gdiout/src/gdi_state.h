@@ -78,6 +78,9 @@ struct Job {
   // The printer could not be opened or took no document since the job start: the job end
   // answers it too.
   bool device_failed = false;
+  // The EMF container of a terminal-service client printer (a temporary file), until the
+  // client-printer library has taken it.
+  std::string client_container;
   int res_x = kInitialResolution, res_y = kInitialResolution;
   int page_w = 0, page_h = 0;  // page size in pixels
   double dots_per_mm_x = 100 / 25.4, dots_per_mm_y = 100 / 25.4;

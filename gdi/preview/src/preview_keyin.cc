@@ -305,9 +305,10 @@ void RecalcLastPage() {
   if (!v.set.data_input || v.shown != v.count) return;
   PreviewFormatNumber(-1);
   engine::CalcFieldFormulas();
-  PreviewRecalcTotals();
   const bool recalc = gdi::PreviewRecalc();
   gdi::SetPreviewRecalc(true);
+  // The fields computed from a total follow the totals over the pages (which stay as made).
+  if (PreviewRecalcTotals() > 0) engine::CalcFieldFormulas();
   engine::EditFieldFormulas();
   gdi::SetPreviewRecalc(recalc);
 }

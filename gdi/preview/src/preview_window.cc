@@ -47,11 +47,12 @@ const char* const kDraftTexts[kDraftSteps] = {text::kZoom100, text::kZoom75, tex
 constexpr double kDraftFactors[kDraftSteps] = {1.0, 0.75, 0.5, 0.25};
 
 std::string Emulate(const char* key) { return plat::ProfileString("QZREPORT.INI", "Emulate", key); }
+// A switch of two words, as gdiout reads its flags: any other word keeps the default.
 bool Flag(const char* key, bool def) {
   std::string v = Emulate(key);
-  if (v.empty()) return def;
-  return plat::SjisEqualNoCase(v, "True") || plat::SjisEqualNoCase(v, "ON") ||
-         plat::SjisEqualNoCase(v, "Yes") || v == "1";
+  if (plat::SjisEqualNoCase(v, "True")) return true;
+  if (plat::SjisEqualNoCase(v, "False")) return false;
+  return def;
 }
 
 // Whether the drawing threads draw this page: the threaded preview draws report pages (a
@@ -64,6 +65,7 @@ plat::DeviceContext* Shown() {
 }
 
 std::unique_ptr<plat::DeviceContext> NewSurface(int w, int h, int res) {
+  w = (w + 7) / 8 * 8;  // a page bitmap is a whole number of bytes wide
   if (w < 640 || h < 480) w = std::max(w, kMinSurfaceW), h = std::max(h, kMinSurfaceH);
   return plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, w, h, res, res);
 }
@@ -325,13 +327,22 @@ void Command(int id) {
 // The page keys: they scroll the page whatever control has the focus, except in the zoom list
 // and while key-in mode is on. Enter on a page button presses it. Home and End show the first
 // and the last page.
-bool Key(unsigned key, unsigned modifiers, bool press, const std::string& /*text*/) {
+bool Key(unsigned key, unsigned modifiers, bool press, const std::string& text) {
   View& v = V();
   if (!v.win) return false;
   if (v.key_in) return KeyInKey(key, modifiers, press);
   if (!press) return false;
   int focus = v.win->FocusedControl();
   if (focus == kIdZoom) return false;
+  // A character typed on the canvas: its list box hands it to the window, whose caption shows
+  // its code (the last byte of a double-byte character) until the caption is set again.
+  const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (focus == 0 && first >= 0x20 && first != 0x7F) {
+    char caption[64];
+    snprintf(caption, sizeof caption, "<WM_CHARTOITEM> wParam=[%x](Hexa)",
+             static_cast<unsigned char>(text.back()));
+    v.win->SetTitle(caption);
+  }
   if (key == plat::ui::kKeyReturn || key == plat::ui::kKeyKpEnter) {
     if (focus == kIdKeyIn) {
       // At once, not posted: the keys already queued behind this Return are key-in's.

@@ -37,7 +37,8 @@ void OpenPrintingWindow(const std::string& form, const std::string& device, bool
   if (w || !plat::ui::Init()) return;
   std::string name = plat::ProfileString("QZREPORT.INI", "Emulate", "PrintDlgName", "DIALOG_2");
   if (!plat::SjisEqualNoCase(name, "DIALOG_2") && !plat::SjisEqualNoCase(name, "DIALOG_3")) {
-    engine::EngineLog(1, "%s Create Error hWnd=[%x],Err=[%d]\r\n", name.c_str(), 0, 1814);
+    // The line names the default template whatever template was asked for.
+    engine::EngineLog(1, "DIALOG_2 Create Error hWnd=[%x],Err=[%d]\r\n", 0, 1814);
     return;
   }
   const bool small = plat::SjisEqualNoCase(name, "DIALOG_3");

@@ -313,6 +313,17 @@ class PreviewWindowTest : public paxtest::HomeTest {
     ASSERT_NO_FATAL_FAILURE(Keys(range, {"Return"}));  // 印刷 has the focus
     ASSERT_TRUE(WaitJob()) << "the job did not end";
   }
+  // The window of a three-page job: the Tab walk of tabs from the canvas reaches the exit
+  // button, and the job ends unprinted.
+  void ExitAfterTabs(int tabs) {
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 3)) << Title();
+    ASSERT_NO_FATAL_FAILURE(Press(tabs));
+    ASSERT_TRUE(WaitJob()) << tabs << " Tabs did not reach the exit button";
+    EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+    EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
+  }
   static std::string OnePdf(const std::string& dir) {
     auto ls = paxtest::RunTool({"ls", dir});
     std::string name = FirstLine(ls.out);
@@ -457,6 +468,16 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   StartJob();
   ASSERT_NO_FATAL_FAILURE(OpenFirstPage());
   ExpectShown(1, "page 1");
+  {
+    // The page bitmap is a whole number of bytes wide: A4 at 100 dpi (827 pixels) shows 832
+    // pixels of page before the grey outside it, on a row below the fields.
+    const Grey shot = Screenshot("page-width");
+    const int row = std::min(oy_ + 600, shot.h - 1);
+    int x = ox_;
+    auto grey = [&](int at) { return shot.px[static_cast<size_t>(row) * shot.w + at] == 128; };
+    while (x + 3 < shot.w && !(grey(x) && grey(x + 1) && grey(x + 2) && grey(x + 3))) ++x;
+    EXPECT_EQ(x - ox_, 832);
+  }
 
   // The page keys reach the window whatever control has the focus.
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Page_Down"}));
@@ -467,6 +488,12 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   ExpectShown(kPages, "End");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ExpectShown(1, "Home");
+  // A character typed on the canvas (its list box hands it to the window) shows its code in
+  // the caption, until the next page is shown.
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  ASSERT_NO_FATAL_FAILURE(Type(window_, "a"));
+  EXPECT_TRUE(WaitFor([&] { return Title() == "<WM_CHARTOITEM> wParam=[61](Hexa)"; }))
+      << Title();
 
   // The jump button (Tab from the canvas: exit, zoom, first, before, next, last, jump) opens
   // the page-number dialog with 15 pages or more; its entry has the focus.
@@ -613,13 +640,21 @@ TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
     }
     return true;
   });
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1, 3)) << Title();
-  ASSERT_NO_FATAL_FAILURE(Press(9));
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
-  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
-  EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
+  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(9));
+}
+
+// The window's switches are flags of two words: "True" sets one, "False" clears it, and any
+// other word keeps its default. UseDataInput "Yes" (the print API told to leave key-in as the
+// settings have it) offers no key-in button: eleven Tabs from the canvas come round to the
+// exit button, which ends the job unprinted.
+TEST_F(PreviewWindowTest, SwitchesTakeOnlyTrueAndFalse) {
+  StartJobOf([this](int h) {
+    bool ok = KySetForm(h, form_.c_str(), 1) == 0;
+    for (int p = 1; ok && p <= 3; ++p)
+      ok = KysOut(h, "ALIGN0", PageText(p).c_str()) == 0 && KyEndPage(h) == 0;
+    return ok;
+  }, -1, "UseDataInput=Yes\n");
+  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(11));
 }
 
 // UseMultiThread with a form of sub-forms: the pages are drawn on the front and back drawing
@@ -786,6 +821,42 @@ TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
   EXPECT_NE(shots[0], shots[1]) << "the label did not change with the page";
 }
 
+// A printing window of a template the module does not have: the log says so with the text of
+// the default template's failure, and the job prints without a window.
+TEST_F(PreviewWindowTest, PrintingWindowOfAnUnknownTemplate) {
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::Listener device;
+  paxtest::PrivateCupsd cups(home);
+  printjob::JobSpec spec;
+  const std::string log = home.Path("debug.log");
+  ASSERT_NO_FATAL_FAILURE(PrinterJob(&cups, device,
+                                     "PrintDlgName=DIALOG_9\n[Debug]\nDebug=ON\nLevel=1\n"
+                                     "Output=File\nFileName=" + log + "\n[Emulate]\n",
+                                     &spec));
+  child_ = fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+    int h = KyInit();
+    int r = -999;
+    if (h > 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+      KysOut(h, "ALIGN0", PageText(1).c_str());
+      r = KyEndPage(h);
+    }
+    int q = KyQuit(h);
+    FILE* out = fopen(home.Path("result.txt").c_str(), "w");
+    if (out) fprintf(out, "%d %d", r, q), fclose(out);
+    _exit(0);
+  }
+  ASSERT_TRUE(WaitJob());
+  EXPECT_EQ(paxtest::ReadAll(home.Path("result.txt")), "0 0");
+  EXPECT_NE(paxtest::ReadAll(log).find("DIALOG_2 Create Error hWnd=[0],Err=[1814]"),
+            std::string::npos)
+      << paxtest::ReadAll(log);
+  EXPECT_TRUE(Visible("\xE5\x8D\xB0 \xE5\x88\xB7").empty()) << "a printing window showed";
+  EXPECT_EQ(device.Docs(1).size(), 1u) << "the page did not print";
+}
+
 // The cancel button stops the job, not a page. A 1,500-page job (Mode 1, one printing window
 // for the job, a new CUPS job every 500 pages) is cancelled when the application reaches page
 // `at`: the application then lets the window take its events through the exported abort
@@ -877,7 +948,13 @@ TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
 // print-range dialog) as a page list of pages 1 and 3, the PDF carries the edit and the new
 // total, and not page 2.
 TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
-  form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
+  // The grand-total form with a field computed from the total: the last page computes it
+  // again once its total is computed over the pages.
+  home.WriteFile("grand_plus.frm",
+                 paxtest::ReadAll(paxtest::SourcePath("testing/forms/grand_total.frm")) +
+                     "Field 4 plus 0 12 1 1 1 1 2600 0 1900 800 105 0 0 0 0 0 0 0 0 0 0 1 "
+                     "\"FORMAT(plus, \"\"ZZZ,ZZ9\"\")\" \"total + 1\" \"\" \"1\" -1 0 1\n");
+  form_ = home.Path("grand_plus.frm");
   StartJobOf(
       [this](int h) {
         if (KySetForm(h, form_.c_str(), 1) != 0) return false;
@@ -929,6 +1006,8 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   EXPECT_EQ(lines.find("ITEM2200\n"), std::string::npos) << "page 2 was not selected";
   // The last page's total over every page: 999 + 10 + 200 + 20 + 300 + 30, no longer 660.
   EXPECT_NE(lines.find("\n1,559\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n1,560\n"), std::string::npos) << "the total + 1 of the last page\n"
+                                                        << lines;
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
 }
 
