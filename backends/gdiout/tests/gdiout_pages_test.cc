@@ -90,9 +90,11 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
 
 // One page of `items` (form lines after the Page line; a data field is added) through image
 // output at its 400 dpi with PaintDraw, read back by ImageMagick.
+// page_tokens: the Page line's tokens after its title.
 void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
-               const std::string& emulate, gditest::Ink* out) {
-  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"\n" + items +
+               const std::string& emulate, gditest::Ink* out,
+               const std::string& page_tokens = "") {
+  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
                                    "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
                                    "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
   printjob::JobSpec spec;
@@ -133,6 +135,42 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
     EXPECT_EQ(b.top, c.y);
     EXPECT_EQ(b.right - b.left + 1, c.w);
     EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
+// A form whose Page line's token 12 is 2 measures its characters in device dots: a half-width
+// character is two thirds of the size at the resolution (size / 720 x res x 2 / 3), its
+// magnification YokoBai; other forms take half the size in 1/400 inch. Size 288 at 400 dpi:
+// 80 dots, or trunc(106.67) = 106, or 2 x 106 magnified twice across. Texts run from x 400
+// with no room to spread in (end = x), so each character advances by its width alone.
+TEST_F(GdioutPages, DeviceDotMetricsOfTheForm) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* name;
+    const char* page_tokens;
+    int yoko;
+    int advance;  // dots from the first character's ink to the second's
+  } const cases[] = {
+      {"form_units", "", 1, 80},
+      {"dots", " \"\" 0 2", 1, 106},
+      {"dots_magnified", " \"\" 0 2", 2, 212},
+      {"other_token", " \"\" 0 1", 1, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "Text 0 1 1 " + std::to_string(c.yoko) +
+                             " 1 400 0 400 1000 288 0 0 0 0 0 0 0 0 0 0 \"ll\" \"1\"\n";
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, c.name, text, "", &g, c.page_tokens));
+    // The left edges of the two strokes, along a row through the characters' middle.
+    std::vector<int> starts;
+    for (int x = 300, y0 = 1000 + 40; x < 1400; ++x) {
+      bool ink = false, before = false;
+      for (int y = y0; y < y0 + 80; ++y) ink |= g.At(x, y), before |= g.At(x - 1, y);
+      if (ink && !before) starts.push_back(x);
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1] - starts[0], c.advance);
   }
 }
 
@@ -180,13 +218,17 @@ TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
   }
   gditest::Ink g;
   ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items,
-                                    "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                                    "Instance=1234\n[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
                                         home.Path("shade.log") + "\n",
                                     &g));
   // The log: the page's step line at level 7, every value of it (a page of no screen: no
   // display flag, no page-output state, no before-field bitmap; drawn on the calling thread);
-  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step.
+  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step; the
+  // page set-up's [Emulate] Instance, beside the library's own instance that it keeps using.
   const std::string log = paxtest::ReadAll(home.Path("shade.log"));
+  const size_t instance = log.find("Instance(INI)=[1234] (4d2), hinstance=[");
+  ASSERT_NE(instance, std::string::npos);
+  EXPECT_NE(log.compare(instance + 39, 2, "0]"), 0) << "the library's own instance";
   for (const char* line : {"<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
                            "hBmpBeforeFld=[0], Mode=[0]\r\n",
                            "wLineThick2[0]=[1]", "wLineThick2[15]=[16]",
