@@ -532,11 +532,21 @@ TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
       const bool emph = variant > 0, colour = variant == 2;
       SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : "") + (colour ? ", colour" : ""));
       dottest::Page page;
-      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + std::to_string(variant),
-                                     kind, colour ? "[Emulate]\nOutputColor=True\n" : "",
-                                     emph ? std::vector<std::string>{"/{EMPH}/"}
+      const std::string name = std::string("emph") + kind + std::to_string(variant);
+      // The plain EMPH job traces its verb (DBGM on) into a log.
+      const std::string log = home.Path(name + ".log");
+      const std::string keys =
+          colour ? "[Emulate]\nOutputColor=True\n"
+          : emph ? "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n"
+                 : "";
+      ASSERT_NO_FATAL_FAILURE(DotJob(home, name, kind, keys,
+                                     emph ? std::vector<std::string>{"/{DBGM 1}/", "/{EMPH}/"}
                                           : std::vector<std::string>{},
                                      &page, colour));
+      if (emph && !colour)
+        EXPECT_NE(paxtest::ReadAll(log).find("<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE "
+                                             "(\x8B\xAD\x92\xB2)\r\n"),
+                  std::string::npos);
       // PC-PR201 prints at 160 dpi: its bands lie at 8/9 of the rows above.
       const double scale = std::string(kind) == "PR201I" ? 160.0 / 180 : 1.0;
       for (const DotBand& b : kDotBands) {
