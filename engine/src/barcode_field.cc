@@ -393,9 +393,10 @@ int GetBarcodeImage(int resolution) {
       void* bitmap = nullptr;
       int rc = fn(kind, s, mem, l, height, &info, 0, cw, cw, g_settings.font.c_str(), &bitmap,
                   f.Direction);
-      if (rc != kBarOk) {
+      if (rc != kBarOk || Build().barcode.log_every_call)
         EngineLog(7, texts::kBarGenerated, rc, kind, f.Direction, l, s, info.nOutWidth, info.nWidth,
                   info.Narrow, info.Wide);
+      if (rc != kBarOk) {
         if (Build().barcode.errors_drawn) {
           D_BarcodePut(i, x, y, l, height, &info, bitmap, 0);
           GMemFree(mem);

@@ -34,15 +34,19 @@ class GdioutPages : public paxtest::HomeTest {};
 
 // One page a file, "QZRIM001.BMP" on: 1-bit, A4 drawn at the default 400 dpi (its width in
 // whole bytes) under a head that states 200 dpi; the invoice's Code 128 and QR code decode.
-// The next job's page is "QZRIM002.BMP".
+// The next job's page is "QZRIM002.BMP". The traced job (DBGM) logs every generator call of
+// its barcodes, the ones made too.
 TEST_F(GdioutPages, ImageOutputBmpPages) {
   PAXTEST_REQUIRE_TOOL("identify");
   PAXTEST_REQUIRE_TOOL("zbarimg");
   printjob::JobSpec spec;
   spec.home = home.Path("img");
   spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
+                 "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                 home.Path("img.log") + "\n";
   spec.pages = Invoice();
+  spec.pages[0].before.push_back("/{DBGM 1}/");
   for (int job = 0; job < 2; ++job) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
@@ -58,6 +62,8 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
   paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", first});
   EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
   EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(paxtest::ReadAll(home.Path("img.log")).find("GetBarCode()=[0] Type=["),
+            std::string::npos);
 }
 
 // [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
@@ -133,6 +139,50 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
     gditest::InkBox b = gditest::BoxOf(g, c.x - 40, c.y - 40, 500, 500);
     EXPECT_EQ(b.left, c.x);
     EXPECT_EQ(b.top, c.y);
+    EXPECT_EQ(b.right - b.left + 1, c.w);
+    EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
+// A picture field's size at 200 dpi: the field (400 x 400 units, sizing mode 0) is always
+// scaled to dots, 200 x 200; the picture's own size (mode 1, 32 x 16 pixels) is scaled too,
+// 16 x 8, unless [BitmapField] BaseSize keeps it as dots.
+TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  struct Case {
+    const char* name;
+    int base_size, mode;
+    int w, h;  // dots of ink
+  } const cases[] = {
+      {"field", 0, 0, 200, 200},
+      {"field_base_size", 1, 0, 200, 200},
+      {"own_size", 0, 1, 16, 8},
+      {"own_size_base_size", 1, 1, 32, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form = home.Path(std::string(c.name) + ".FRM");
+    home.WriteIni(std::string(c.name) + ".FRM",
+                  "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
+                  "Field 1 pic " + std::to_string(c.mode) +
+                      " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                      "\"111\" 0 0 3 0 0 0 0\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path(c.name);
+    spec.kind = "PRINTER";
+    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nOutBitmapResol=200\n"
+                   "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n";
+    spec.pages.assign(1, printjob::Page{form, {{"pic", 0, home.Path("MONO.BMP"), false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    const std::string pgm = home.Path(std::string(c.name) + ".pgm");
+    ASSERT_EQ(paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm})
+                  .exit_code,
+              0);
+    const gditest::InkBox b = gditest::BoxOf(gditest::ReadInk(pgm));
+    EXPECT_EQ(b.left, 400);
+    EXPECT_EQ(b.top, 400);
     EXPECT_EQ(b.right - b.left + 1, c.w);
     EXPECT_EQ(b.bottom - b.top + 1, c.h);
   }
