@@ -188,6 +188,40 @@ TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
   }
 }
 
+// A vertical barcode's length runs down the page and its height across: at unequal
+// resolutions each takes its own axis's (and [Barcode] VerticalPosition measures the free
+// length at the vertical one). Image output at 400 x 200 dpi (MagnifyRatio 100,50): the field
+// runs from y 800 to 2800 units, dots 400 to 1400 down; the bars end at its end.
+TEST_F(GdioutPages, VerticalBarcodeEndsAtItsFieldsEnd) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  for (const char* ratio : {"100,100", "100,50"}) {
+    SCOPED_TRACE(ratio);
+    const std::string name = std::string("vbar") + (ratio[4] == '1' ? "1" : "2");
+    home.WriteIni(name + ".FRM",
+                  "Page 2 0 0 1 0 0 1 1 \"bar\"\n"
+                  "Field 1 bc 11 20 1 1 1 1 2800 1 800 800 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                  "\"\" \"111\" 0 0 2 0 0 0 0\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "PRINTER";
+    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nMagnifyRatio=" +
+                   std::string(ratio) + "\n[Barcode]\nVerticalPosition=1\nAngle=90\n";
+    spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"bc", 0, "AB12", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    const std::string pgm = home.Path(name + ".pgm");
+    ASSERT_EQ(paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm})
+                  .exit_code,
+              0);
+    const gditest::InkBox b = gditest::BoxOf(gditest::ReadInk(pgm));
+    // The bars run to the field's end, down the page; their height (300 units) goes across
+    // at 400 dpi in both, 300 dots.
+    const int end = ratio[4] == '1' ? 2800 : 1400;
+    EXPECT_NEAR(b.bottom, end - 1, 2);
+    EXPECT_NEAR(b.right - b.left + 1, 300, 2);
+  }
+}
+
 // A form whose Page line's token 12 is 2 measures its characters in device dots: a half-width
 // character is two thirds of the size at the resolution (size / 720 x res x 2 / 3), its
 // magnification YokoBai; other forms take half the size in 1/400 inch. Size 288 at 400 dpi:
