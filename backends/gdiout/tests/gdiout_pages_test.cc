@@ -94,21 +94,17 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
-// One page of `items` (form lines after the Page line; a data field is added) through image
-// output at its 400 dpi with PaintDraw, read back by ImageMagick.
-// page_tokens: the Page line's tokens after its title.
-void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
-               const std::string& emulate, gditest::Ink* out,
-               const std::string& page_tokens = "") {
-  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
-                                   "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
-                                   "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+// One page of the form `form` with `values` through image output ([Emulate] keys `emulate`
+// first, then the sections of `more`), read back by ImageMagick.
+void ImageOutputInk(paxtest::TempHome& home, const std::string& name, const std::string& form,
+                    const std::string& emulate, const std::vector<printjob::FieldValue>& values,
+                    gditest::Ink* out, const std::string& more = "") {
+  home.WriteIni(name + ".FRM", form);
   printjob::JobSpec spec;
   spec.home = home.Path(name);
   spec.kind = "PRINTER";
-  spec.moreIni =
-      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n" + emulate;
-  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"name", 0, ".", false}}, {}, {}});
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n" + emulate + more;
+  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), values, {}, {}});
   printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.endPage, std::vector<int>{0});
   const std::string pgm = home.Path(name + ".pgm");
@@ -116,6 +112,20 @@ void ImagePage(paxtest::TempHome& home, const std::string& name, const std::stri
       paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
   ASSERT_EQ(conv.exit_code, 0) << conv.err;
   *out = gditest::ReadInk(pgm);
+}
+
+// One page of `items` (form lines after the Page line; a data field is added) through image
+// output at its 400 dpi with PaintDraw, read back by ImageMagick. page_tokens: the Page
+// line's tokens after its title.
+void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
+               const std::string& emulate, gditest::Ink* out,
+               const std::string& page_tokens = "") {
+  ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
+      home, name,
+      "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
+          "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
+          "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n",
+      "PaintDraw=TRUE\n" + emulate, {{"name", 0, ".", false}}, out));
   ASSERT_EQ(out->w, 3312);
 }
 
@@ -162,25 +172,16 @@ TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string form = home.Path(std::string(c.name) + ".FRM");
-    home.WriteIni(std::string(c.name) + ".FRM",
-                  "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
-                  "Field 1 pic " + std::to_string(c.mode) +
-                      " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-                      "\"111\" 0 0 3 0 0 0 0\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path(c.name);
-    spec.kind = "PRINTER";
-    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nOutBitmapResol=200\n"
-                   "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n";
-    spec.pages.assign(1, printjob::Page{form, {{"pic", 0, home.Path("MONO.BMP"), false}}, {}, {}});
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_EQ(r.endPage, std::vector<int>{0});
-    const std::string pgm = home.Path(std::string(c.name) + ".pgm");
-    ASSERT_EQ(paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm})
-                  .exit_code,
-              0);
-    const gditest::InkBox b = gditest::BoxOf(gditest::ReadInk(pgm));
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
+        home, c.name,
+        "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
+        "Field 1 pic " + std::to_string(c.mode) +
+            " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+            "\"111\" 0 0 3 0 0 0 0\n",
+        "OutBitmapResol=200\n", {{"pic", 0, home.Path("MONO.BMP"), false}}, &g,
+        "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n"));
+    const gditest::InkBox b = gditest::BoxOf(g);
     EXPECT_EQ(b.left, 400);
     EXPECT_EQ(b.top, 400);
     EXPECT_EQ(b.right - b.left + 1, c.w);
@@ -197,23 +198,15 @@ TEST_F(GdioutPages, VerticalBarcodeEndsAtItsFieldsEnd) {
   for (const char* ratio : {"100,100", "100,50"}) {
     SCOPED_TRACE(ratio);
     const std::string name = std::string("vbar") + (ratio[4] == '1' ? "1" : "2");
-    home.WriteIni(name + ".FRM",
-                  "Page 2 0 0 1 0 0 1 1 \"bar\"\n"
-                  "Field 1 bc 11 20 1 1 1 1 2800 1 800 800 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
-                  "\"\" \"111\" 0 0 2 0 0 0 0\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path(name);
-    spec.kind = "PRINTER";
-    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nMagnifyRatio=" +
-                   std::string(ratio) + "\n[Barcode]\nVerticalPosition=1\nAngle=90\n";
-    spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"bc", 0, "AB12", false}}, {}, {}});
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_EQ(r.endPage, std::vector<int>{0});
-    const std::string pgm = home.Path(name + ".pgm");
-    ASSERT_EQ(paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm})
-                  .exit_code,
-              0);
-    const gditest::InkBox b = gditest::BoxOf(gditest::ReadInk(pgm));
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
+        home, name,
+        "Page 2 0 0 1 0 0 1 1 \"bar\"\n"
+        "Field 1 bc 11 20 1 1 1 1 2800 1 800 800 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+        "\"\" \"111\" 0 0 2 0 0 0 0\n",
+        "MagnifyRatio=" + std::string(ratio) + "\n", {{"bc", 0, "AB12", false}}, &g,
+        "[Barcode]\nVerticalPosition=1\nAngle=90\n"));
+    const gditest::InkBox b = gditest::BoxOf(g);
     // The bars run to the field's end, down the page; their height (300 units) goes across
     // at 400 dpi in both, 300 dots.
     const int end = ratio[4] == '1' ? 2800 : 1400;
