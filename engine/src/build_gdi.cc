@@ -15,6 +15,8 @@
 //   is logged, the barcodes made too.
 // - [BitmapField] BaseSize keeps only a picture's own size (sizing mode 1) as dots, and not
 //   on the screen: a field's size is always scaled to the resolution.
+// - A stored page of the print manager (PM_SetDataPtrs) switches the print-server state of
+//   "/{USE PRSVR}/" on: its link fields are spread as on a print server.
 #include "engine/build.h"
 #include "engine/colour.h"
 
@@ -34,6 +36,7 @@ const EngineBuild& GdiBuild() {
     b.barcode.errors_drawn = true;
     b.barcode.log_every_call = true;
     b.base_size_own_size_only = true;
+    b.pm.print_server_state = true;
     b.barcode.writer_scales_only = true;
     return b;
   }();

@@ -356,6 +356,9 @@ struct PmPageVariant {
   // PM_SetDataPtrs replaces a stored tray outside 0 to 4 by 0, with its log line; false: the
   // tray is kept as stored (RPDL: its writer maps every tray through its paper-source map).
   bool tray_check = true;
+  // PM_SetDataPtrs first switches on the print-server state of "/{USE PRSVR}/": the stored
+  // page's link fields are spread as on a print server. False: the state stays as it is.
+  bool print_server_state = false;
   // PM_SetDataPtrs, once the stored page is installed, with the set's form name: RPDL reads
   // its writer's settings again and looks the form's stored number up (the page may come
   // from another job).
