@@ -379,8 +379,10 @@ int GetBarcodeImage(int resolution) {
     }
     // A vertical barcode's length runs down the page and its height across it.
     const bool down = f.Direction != 0;
-    if (auto along = down ? Output().scale_barcode_y : Output().scale_barcode_x) length = along(length);
-    if (auto across = down ? Output().scale_barcode_x : Output().scale_barcode_y) height = across(height);
+    if (auto along = down ? Output().scale_barcode_y : Output().scale_barcode_x)
+      length = along(length);
+    if (auto across = down ? Output().scale_barcode_x : Output().scale_barcode_y)
+      height = across(height);
     for (int r = 0; r <= f.RpCnt; ++r) {
       int slot = FirstSlot(i) + r;
       char* s = SlotText(slot);

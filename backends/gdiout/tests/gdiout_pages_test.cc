@@ -42,9 +42,10 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
   printjob::JobSpec spec;
   spec.home = home.Path("img");
   spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
-                 "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
-                 home.Path("img.log") + "\n";
+  spec.moreIni =
+      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
+      "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+      home.Path("img.log") + "\n";
   spec.pages = Invoice();
   spec.pages[0].before.push_back("/{DBGM 1}/");
   for (int job = 0; job < 2; ++job) {
@@ -118,14 +119,13 @@ void ImageOutputInk(paxtest::TempHome& home, const std::string& name, const std:
 // output at its 400 dpi with PaintDraw, read back by ImageMagick. page_tokens: the Page
 // line's tokens after its title.
 void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
-               const std::string& emulate, gditest::Ink* out,
-               const std::string& page_tokens = "") {
-  ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
-      home, name,
-      "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
-          "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
-          "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n",
-      "PaintDraw=TRUE\n" + emulate, {{"name", 0, ".", false}}, out));
+               const std::string& emulate, gditest::Ink* out, const std::string& page_tokens = "") {
+  ASSERT_NO_FATAL_FAILURE(
+      ImageOutputInk(home, name,
+                     "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
+                         "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
+                         "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n",
+                     "PaintDraw=TRUE\n" + emulate, {{"name", 0, ".", false}}, out));
   ASSERT_EQ(out->w, 3312);
 }
 
@@ -173,14 +173,15 @@ TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gditest::Ink g;
-    ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
-        home, c.name,
-        "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
-        "Field 1 pic " + std::to_string(c.mode) +
-            " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-            "\"111\" 0 0 3 0 0 0 0\n",
-        "OutBitmapResol=200\n", {{"pic", 0, home.Path("MONO.BMP"), false}}, &g,
-        "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        ImageOutputInk(home, c.name,
+                       "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
+                       "Field 1 pic " +
+                           std::to_string(c.mode) +
+                           " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                           "\"111\" 0 0 3 0 0 0 0\n",
+                       "OutBitmapResol=200\n", {{"pic", 0, home.Path("MONO.BMP"), false}}, &g,
+                       "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n"));
     const gditest::InkBox b = gditest::BoxOf(g);
     EXPECT_EQ(b.left, 400);
     EXPECT_EQ(b.top, 400);
@@ -294,10 +295,11 @@ TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
              std::to_string(c.tint) + " \"1\" 0 0 0\n";
   }
   gditest::Ink g;
-  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items,
-                                    "Instance=1234\n[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
-                                        home.Path("shade.log") + "\n",
-                                    &g));
+  ASSERT_NO_FATAL_FAILURE(
+      ImagePage(home, "shade", items,
+                "Instance=1234\n[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                    home.Path("shade.log") + "\n",
+                &g));
   // The log: the page's step line at level 7, every value of it (a page of no screen: no
   // display flag, no page-output state, no before-field bitmap; drawn on the calling thread);
   // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step; the
@@ -616,10 +618,10 @@ TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
           colour ? "[Emulate]\nOutputColor=True\n"
           : emph ? "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n"
                  : "";
-      ASSERT_NO_FATAL_FAILURE(DotJob(home, name, kind, keys,
-                                     emph ? std::vector<std::string>{"/{DBGM 1}/", "/{EMPH}/"}
-                                          : std::vector<std::string>{},
-                                     &page, colour));
+      ASSERT_NO_FATAL_FAILURE(DotJob(
+          home, name, kind, keys,
+          emph ? std::vector<std::string>{"/{DBGM 1}/", "/{EMPH}/"} : std::vector<std::string>{},
+          &page, colour));
       if (emph && !colour)
         EXPECT_NE(paxtest::ReadAll(log).find("<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE "
                                              "(\x8B\xAD\x92\xB2)\r\n"),

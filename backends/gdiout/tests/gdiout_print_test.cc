@@ -524,9 +524,9 @@ TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
     EXPECT_EQ(sizes, std::vector<std::string>(c.codes, "Width=600,Height=600")) << log;
     // The resolution taken in advance: the queue's, with its WIN.INI entry (none) logged.
     if (*c.rensya)
-      for (const char* line : {"連写があるので解像度を先行取得!!",
-                               "PrinterName=[office], PrinterPorts=[]",
-                               "PrinterName=[office], 取得できた解像度=[600,600]"})
+      for (const char* line :
+           {"連写があるので解像度を先行取得!!", "PrinterName=[office], PrinterPorts=[]",
+            "PrinterName=[office], 取得できた解像度=[600,600]"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     unlink(home.Path("debug.log").c_str());
     // Both labels' codes are on the sheet, each holding its label.
@@ -1695,7 +1695,7 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
     EXPECT_EQ(r.endPage[0], 0) << DebugLog();
     EXPECT_EQ(r.endPage[1], 0);
     const std::string log = DebugLog();
-    for (const char* line : {"TIFFの印刷の為に作ったビットマップファイル名 = [" ,
+    for (const char* line : {"TIFFの印刷の為に作ったビットマップファイル名 = [",
                              "EMF ｱｽﾍﾟｸﾄ比計算 W,H=[2400,600], 最終W.H=["})
       EXPECT_NE(log.find(line), std::string::npos) << line;
     std::vector<std::string> docs = device_.Docs(before + 1);

@@ -202,6 +202,7 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
       w = static_cast<int>(static_cast<long long>(h) * w0 / h0);
     else
       h = static_cast<int>(static_cast<long long>(w) * h0 / w0);
+    // "EMF ｱｽﾍﾟｸﾄ比計算 W,H=[..], 最終W.H=[..], Emf W,H=[..], 比率=[..]"
     Log(7,
         "EMF \xB1\xBD\xCD\xDF\xB8\xC4\x94\xE4\x8Cv\x8EZ W,H=[%d,%d], \x8D\xC5\x8FIW.H=[%d,%d], "
         "Emf W,H=[%d,%d], \x94\xE4\x97\xA6=[%f,%f]",

@@ -423,9 +423,11 @@ void DrawText(const TextRun& r) {
           look_set = true;
         }
         // ToDeviceX and ToDeviceY, without a call for each character.
-        const int px = r.device_dots ? static_cast<int>(cx) : ToDeviceAt(static_cast<int>(cx), j.res_x);
-        const int py = (r.device_dots ? static_cast<int>(y) : ToDeviceAt(static_cast<int>(y), j.res_y)) +
-                       m - m / 8 - ascents[which];
+        const int px =
+            r.device_dots ? static_cast<int>(cx) : ToDeviceAt(static_cast<int>(cx), j.res_x);
+        const int py =
+            (r.device_dots ? static_cast<int>(y) : ToDeviceAt(static_cast<int>(y), j.res_y)) + m -
+            m / 8 - ascents[which];
         if (g_extent) WidenExtent(px, py, n, r);
         pending.push_back({px, py, dbl ? static_cast<uint32_t>(code) : static_cast<uint8_t>(ch[0])});
       } else {
