@@ -34,6 +34,8 @@ using BarFn = int (*)(int, const char*, void*, int, int, BarCodeInfo*, int, int,
 BarcodeSettings g_settings;
 // Dots per inch of what the generator draws and the writer takes, for D_BarcodePut.
 int g_resolution = 0;
+// The same down the page: a writer's two scales may differ (a fax's 200 x 100 dots).
+int g_resolution_y = 0;
 enum class Generator { kPlain, kEx, kEx2 } g_generator = Generator::kPlain;
 
 BarFn Fn(Generator g) {
@@ -114,6 +116,9 @@ int SizeUnits(int resolution) {
 // resolution, is drawn at them, and a drawn length is measured in them.
 int WriterDotsPerInch(int resolution) {
   return Output().scale_barcode_x ? Output().scale_barcode_x(SizeUnits(resolution)) : resolution;
+}
+int WriterDotsPerInchY(int resolution) {
+  return Output().scale_barcode_y ? Output().scale_barcode_y(SizeUnits(resolution)) : resolution;
 }
 
 // The writer's barcode road, else its picture road.
@@ -246,8 +251,9 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
                   int last) {
   const FieldRecord& f = Tables().field.rec[field];
   const BarcodeSettings& set = Barcode();
-  if (set.vertical_position != 0 && f.Direction != 0 && set.angle == 90 && g_resolution > 0) {
-    int drawn = static_cast<int>(static_cast<long long>(info->nOutHeight) * 400 / g_resolution);
+  if (set.vertical_position != 0 && f.Direction != 0 && set.angle == 90 && g_resolution_y > 0) {
+    // The bars' run of a vertical barcode is in dots down the page.
+    int drawn = static_cast<int>(static_cast<long long>(info->nOutHeight) * 400 / g_resolution_y);
     int d = (f.EndPos - f.Y) - drawn;
     y += std::abs(d);
   }
@@ -301,6 +307,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
 
 int PostalBarcodeField(int field, int resolution) {
   ReadSettings();
+  g_resolution_y = WriterDotsPerInchY(resolution);
   resolution = g_resolution = WriterDotsPerInch(resolution);
   const FieldRecord& f = Tables().field.rec[field];
   int printed = 0;
@@ -343,6 +350,7 @@ int PostalBarcodeField(int field, int resolution) {
 int GetBarcodeImage(int resolution) {
   ReadSettings();
   g_resolution = WriterDotsPerInch(resolution);
+  g_resolution_y = WriterDotsPerInchY(resolution);
   if (Output().barcode_vector_mode && Output().barcode_vector_mode()) BarCodeUseForPDF(1);
   const PageRecord& page = Tables().page;
   g_generator = page.BarcodeMode2   ? Generator::kEx2
@@ -369,8 +377,12 @@ int GetBarcodeImage(int resolution) {
       length = static_cast<int>(static_cast<long long>(length) * resolution / 400);
       height = static_cast<int>(static_cast<long long>(height) * resolution / 400);
     }
-    if (Output().scale_barcode_x) length = Output().scale_barcode_x(length);
-    if (Output().scale_barcode_y) height = Output().scale_barcode_y(height);
+    // A vertical barcode's length runs down the page and its height across it.
+    const bool down = f.Direction != 0;
+    if (auto along = down ? Output().scale_barcode_y : Output().scale_barcode_x)
+      length = along(length);
+    if (auto across = down ? Output().scale_barcode_x : Output().scale_barcode_y)
+      height = across(height);
     for (int r = 0; r <= f.RpCnt; ++r) {
       int slot = FirstSlot(i) + r;
       char* s = SlotText(slot);
@@ -393,9 +405,10 @@ int GetBarcodeImage(int resolution) {
       void* bitmap = nullptr;
       int rc = fn(kind, s, mem, l, height, &info, 0, cw, cw, g_settings.font.c_str(), &bitmap,
                   f.Direction);
-      if (rc != kBarOk) {
+      if (rc != kBarOk || Build().barcode.log_every_call)
         EngineLog(7, texts::kBarGenerated, rc, kind, f.Direction, l, s, info.nOutWidth, info.nWidth,
                   info.Narrow, info.Wide);
+      if (rc != kBarOk) {
         if (Build().barcode.errors_drawn) {
           D_BarcodePut(i, x, y, l, height, &info, bitmap, 0);
           GMemFree(mem);

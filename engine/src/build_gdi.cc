@@ -11,7 +11,12 @@
 // - Fields take the colour attributes: Palette, Paint (drawn under the page's pictures, boxes,
 //   lines and texts) and the underline palette.
 // - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
-//   sizes become dots by the writer's own scaling at every resolution.
+//   sizes become dots by the writer's own scaling at every resolution; every generator call
+//   is logged, the barcodes made too.
+// - [BitmapField] BaseSize keeps only a picture's own size (sizing mode 1) as dots, and not
+//   on the screen: a field's size is always scaled to the resolution.
+// - A stored page of the print manager (PM_SetDataPtrs) switches the print-server state of
+//   "/{USE PRSVR}/" on: its link fields are spread as on a print server.
 #include "engine/build.h"
 #include "engine/colour.h"
 
@@ -29,6 +34,9 @@ const EngineBuild& GdiBuild() {
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;
     b.barcode.errors_drawn = true;
+    b.barcode.log_every_call = true;
+    b.base_size_own_size_only = true;
+    b.pm.print_server_state = true;
     b.barcode.writer_scales_only = true;
     return b;
   }();

@@ -351,6 +351,18 @@ void ImageFieldsOut() {
   }
 }
 
+namespace {
+
+// Whether a picture field's size (1/400 inch, or the picture's own in mode 1) is scaled to
+// dpi / 400: not after a conversion that gave it in dots already, nor where BaseSize keeps it.
+bool ScalesFieldSize(bool converted, int own_size) {
+  if (converted) return false;
+  if (BaseSize() == 0) return true;
+  return Build().base_size_own_size_only && (own_size != 1 || ScreenOutputTest());
+}
+
+}  // namespace
+
 void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int dpi_y) {
   const Table<FieldRecord>& t = Tables().field;
   if (f < 0 || f >= t.count || !t.rec) return;
@@ -455,7 +467,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       ParseBmpHead(image.data(), image.size(), &colour) == kBmpOk && colour.bits > 1 &&
       colour.compression == 0 && !Build().image_field_mono_bmp_only) {
     int w = own_size == 1 ? colour.width : width, h = own_size == 1 ? colour.height : height;
-    if (BaseSize() == 0 && !converted) w = Scale(w, dpi_x), h = Scale(h, dpi_y);
+    if (ScalesFieldSize(converted, own_size)) w = Scale(w, dpi_x), h = Scale(h, dpi_y);
     int x = rec.X, y = rec.Y;
     AddPrintAdjust(&x, &y);
     RepeatShift(rec, r, &x, &y);
@@ -478,7 +490,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   }
   EngineLog(6, "[BmpField] (%d:%d) W,H=[%d,%d], DPI=[%d,%d]\r\n", f, r, pic_w, pic_h, dpi_x, dpi_y);
   if (own_size == 1) width = pic_w, height = pic_h;
-  if (BaseSize() == 0 && !converted) {
+  if (ScalesFieldSize(converted, own_size)) {
     height = Scale(height, dpi_y);
     width = Scale(width, dpi_x);
   }

@@ -90,6 +90,7 @@ void DeAllocKeepingBuffer() {
 int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
   if (!set || !c || !set->page) return -1;
   EngineState& st = State();
+  if (Build().pm.print_server_state) st.print_server = true;
   // Until this page is installed no earlier set is the page's, and a failure prints nothing.
   R().set = nullptr;
   R().failed = true;

@@ -240,7 +240,8 @@ TEST_F(BuildPoints, JobEndWithoutTheWritersJobEnd) {
 
 // A stored page installed again: the reference build takes its form name and replaces a tray
 // it does not know; a build that keeps trays keeps it, keeps the READ's name (ESC/Page) and
-// runs its own step with the stored form's name.
+// runs its own step with the stored form's name. The GDI build switches the print-server state
+// on first ("/{USE PRSVR}/"), so the page's link fields are spread as on a print server.
 TEST_F(BuildPoints, StoredPageTrayAndTheFamilysStep) {
   engine::EngineBuild keeps = engine::EscPageBuild();
   keeps.pm.tray_check = false;
@@ -251,12 +252,15 @@ TEST_F(BuildPoints, StoredPageTrayAndTheFamilysStep) {
     int tray;
     const char* form_path;
     const char* page_set;
-  } rows[] = {{"Reference", &engine::ReferenceBuild(), 0, "STORED.FRM", ""},
-              {"TrayKept", &keeps, 9, "READ.FRM", "STORED.FRM"}};
+    bool print_server;
+  } rows[] = {{"Reference", &engine::ReferenceBuild(), 0, "STORED.FRM", "", false},
+              {"TrayKept", &keeps, 9, "READ.FRM", "STORED.FRM", false},
+              {"Gdi", &engine::GdiBuild(), 0, "STORED.FRM", "", true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     Use(*r.build);
     g_page_set.clear();
+    engine::State().print_server = false;
     engine::State().form_path = "READ.FRM";
     engine::PageRecord page{};
     page.Tray = 9;
@@ -268,6 +272,7 @@ TEST_F(BuildPoints, StoredPageTrayAndTheFamilysStep) {
     EXPECT_EQ(engine::Tables().page.Tray, r.tray);
     EXPECT_EQ(engine::State().form_path, r.form_path);
     EXPECT_EQ(g_page_set, r.page_set);
+    EXPECT_EQ(engine::State().print_server, r.print_server);
     engine::DeAllocEntry();
     engine::FreeAtDetach();
   }

@@ -34,15 +34,20 @@ class GdioutPages : public paxtest::HomeTest {};
 
 // One page a file, "QZRIM001.BMP" on: 1-bit, A4 drawn at the default 400 dpi (its width in
 // whole bytes) under a head that states 200 dpi; the invoice's Code 128 and QR code decode.
-// The next job's page is "QZRIM002.BMP".
+// The next job's page is "QZRIM002.BMP". The traced job (DBGM) logs every generator call of
+// its barcodes, the ones made too.
 TEST_F(GdioutPages, ImageOutputBmpPages) {
   PAXTEST_REQUIRE_TOOL("identify");
   PAXTEST_REQUIRE_TOOL("zbarimg");
   printjob::JobSpec spec;
   spec.home = home.Path("img");
   spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
+  spec.moreIni =
+      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
+      "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+      home.Path("img.log") + "\n";
   spec.pages = Invoice();
+  spec.pages[0].before.push_back("/{DBGM 1}/");
   for (int job = 0; job < 2; ++job) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
@@ -58,6 +63,8 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
   paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", first});
   EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
   EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(paxtest::ReadAll(home.Path("img.log")).find("GetBarCode()=[0] Type=["),
+            std::string::npos);
 }
 
 // [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
@@ -88,19 +95,17 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
-// One page of `items` (form lines after the Page line; a data field is added) through image
-// output at its 400 dpi with PaintDraw, read back by ImageMagick.
-void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
-               const std::string& emulate, gditest::Ink* out) {
-  home.WriteIni(name + ".FRM", "Page 2 0 0 1 0 0 1 1 \"img\"\n" + items +
-                                   "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
-                                   "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+// One page of the form `form` with `values` through image output ([Emulate] keys `emulate`
+// first, then the sections of `more`), read back by ImageMagick.
+void ImageOutputInk(paxtest::TempHome& home, const std::string& name, const std::string& form,
+                    const std::string& emulate, const std::vector<printjob::FieldValue>& values,
+                    gditest::Ink* out, const std::string& more = "") {
+  home.WriteIni(name + ".FRM", form);
   printjob::JobSpec spec;
   spec.home = home.Path(name);
   spec.kind = "PRINTER";
-  spec.moreIni =
-      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n" + emulate;
-  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), {{"name", 0, ".", false}}, {}, {}});
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n" + emulate + more;
+  spec.pages.assign(1, printjob::Page{home.Path(name + ".FRM"), values, {}, {}});
   printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.endPage, std::vector<int>{0});
   const std::string pgm = home.Path(name + ".pgm");
@@ -108,6 +113,19 @@ void ImagePage(paxtest::TempHome& home, const std::string& name, const std::stri
       paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
   ASSERT_EQ(conv.exit_code, 0) << conv.err;
   *out = gditest::ReadInk(pgm);
+}
+
+// One page of `items` (form lines after the Page line; a data field is added) through image
+// output at its 400 dpi with PaintDraw, read back by ImageMagick. page_tokens: the Page
+// line's tokens after its title.
+void ImagePage(paxtest::TempHome& home, const std::string& name, const std::string& items,
+               const std::string& emulate, gditest::Ink* out, const std::string& page_tokens = "") {
+  ASSERT_NO_FATAL_FAILURE(
+      ImageOutputInk(home, name,
+                     "Page 2 0 0 1 0 0 1 1 \"img\"" + page_tokens + "\n" + items +
+                         "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 "
+                         "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n",
+                     "PaintDraw=TRUE\n" + emulate, {{"name", 0, ".", false}}, out));
   ASSERT_EQ(out->w, 3312);
 }
 
@@ -133,6 +151,104 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
     EXPECT_EQ(b.top, c.y);
     EXPECT_EQ(b.right - b.left + 1, c.w);
     EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
+// A picture field's size at 200 dpi: the field (400 x 400 units, sizing mode 0) is always
+// scaled to dots, 200 x 200; the picture's own size (mode 1, 32 x 16 pixels) is scaled too,
+// 16 x 8, unless [BitmapField] BaseSize keeps it as dots.
+TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  struct Case {
+    const char* name;
+    int base_size, mode;
+    int w, h;  // dots of ink
+  } const cases[] = {
+      {"field", 0, 0, 200, 200},
+      {"field_base_size", 1, 0, 200, 200},
+      {"own_size", 0, 1, 16, 8},
+      {"own_size_base_size", 1, 1, 32, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(
+        ImageOutputInk(home, c.name,
+                       "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
+                       "Field 1 pic " +
+                           std::to_string(c.mode) +
+                           " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                           "\"111\" 0 0 3 0 0 0 0\n",
+                       "OutBitmapResol=200\n", {{"pic", 0, home.Path("MONO.BMP"), false}}, &g,
+                       "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n"));
+    const gditest::InkBox b = gditest::BoxOf(g);
+    EXPECT_EQ(b.left, 400);
+    EXPECT_EQ(b.top, 400);
+    EXPECT_EQ(b.right - b.left + 1, c.w);
+    EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
+// A vertical barcode's length runs down the page and its height across: at unequal
+// resolutions each takes its own axis's (and [Barcode] VerticalPosition measures the free
+// length at the vertical one). Image output at 400 x 200 dpi (MagnifyRatio 100,50): the field
+// runs from y 800 to 2800 units, dots 400 to 1400 down; the bars end at its end.
+TEST_F(GdioutPages, VerticalBarcodeEndsAtItsFieldsEnd) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  for (const char* ratio : {"100,100", "100,50"}) {
+    SCOPED_TRACE(ratio);
+    const std::string name = std::string("vbar") + (ratio[4] == '1' ? "1" : "2");
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
+        home, name,
+        "Page 2 0 0 1 0 0 1 1 \"bar\"\n"
+        "Field 1 bc 11 20 1 1 1 1 2800 1 800 800 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+        "\"\" \"111\" 0 0 2 0 0 0 0\n",
+        "MagnifyRatio=" + std::string(ratio) + "\n", {{"bc", 0, "AB12", false}}, &g,
+        "[Barcode]\nVerticalPosition=1\nAngle=90\n"));
+    const gditest::InkBox b = gditest::BoxOf(g);
+    // The bars run to the field's end, down the page; their height (300 units) goes across
+    // at 400 dpi in both, 300 dots.
+    const int end = ratio[4] == '1' ? 2800 : 1400;
+    EXPECT_NEAR(b.bottom, end - 1, 2);
+    EXPECT_NEAR(b.right - b.left + 1, 300, 2);
+  }
+}
+
+// A form whose Page line's token 12 is 2 measures its characters in device dots: a half-width
+// character is two thirds of the size at the resolution (size / 720 x res x 2 / 3), its
+// magnification YokoBai; other forms take half the size in 1/400 inch. Size 288 at 400 dpi:
+// 80 dots, or trunc(106.67) = 106, or 2 x 106 magnified twice across. Texts run from x 400
+// with no room to spread in (end = x), so each character advances by its width alone.
+TEST_F(GdioutPages, DeviceDotMetricsOfTheForm) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    const char* name;
+    const char* page_tokens;
+    int yoko;
+    int advance;  // dots from the first character's ink to the second's
+  } const cases[] = {
+      {"form_units", "", 1, 80},
+      {"dots", " \"\" 0 2", 1, 106},
+      {"dots_magnified", " \"\" 0 2", 2, 212},
+      {"other_token", " \"\" 0 1", 1, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "Text 0 1 1 " + std::to_string(c.yoko) +
+                             " 1 400 0 400 1000 288 0 0 0 0 0 0 0 0 0 0 \"ll\" \"1\"\n";
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, c.name, text, "", &g, c.page_tokens));
+    // The left edges of the two strokes, along a row through the characters' middle.
+    std::vector<int> starts;
+    for (int x = 300, y0 = 1000 + 40; x < 1400; ++x) {
+      bool ink = false, before = false;
+      for (int y = y0; y < y0 + 80; ++y) ink |= g.At(x, y), before |= g.At(x - 1, y);
+      if (ink && !before) starts.push_back(x);
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1] - starts[0], c.advance);
   }
 }
 
@@ -179,14 +295,19 @@ TEST_F(GdioutPages, ImageOutputShadesByPercentage) {
              std::to_string(c.tint) + " \"1\" 0 0 0\n";
   }
   gditest::Ink g;
-  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shade", items,
-                                    "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
-                                        home.Path("shade.log") + "\n",
-                                    &g));
+  ASSERT_NO_FATAL_FAILURE(
+      ImagePage(home, "shade", items,
+                "Instance=1234\n[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" +
+                    home.Path("shade.log") + "\n",
+                &g));
   // The log: the page's step line at level 7, every value of it (a page of no screen: no
   // display flag, no page-output state, no before-field bitmap; drawn on the calling thread);
-  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step.
+  // table D of the line widths at 400 dpi (code n is n dots); the job end's spool step; the
+  // page set-up's [Emulate] Instance, beside the library's own instance that it keeps using.
   const std::string log = paxtest::ReadAll(home.Path("shade.log"));
+  const size_t instance = log.find("Instance(INI)=[1234] (4d2), hinstance=[");
+  ASSERT_NE(instance, std::string::npos);
+  EXPECT_NE(log.compare(instance + 39, 2, "0]"), 0) << "the library's own instance";
   for (const char* line : {"<Page_Out> iP_Cnt=[0], fNoDisplay=[0], swPageOutputState=[0], "
                            "hBmpBeforeFld=[0], Mode=[0]\r\n",
                            "wLineThick2[0]=[1]", "wLineThick2[15]=[16]",
@@ -490,11 +611,21 @@ TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
       const bool emph = variant > 0, colour = variant == 2;
       SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : "") + (colour ? ", colour" : ""));
       dottest::Page page;
-      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + std::to_string(variant),
-                                     kind, colour ? "[Emulate]\nOutputColor=True\n" : "",
-                                     emph ? std::vector<std::string>{"/{EMPH}/"}
-                                          : std::vector<std::string>{},
-                                     &page, colour));
+      const std::string name = std::string("emph") + kind + std::to_string(variant);
+      // The plain EMPH job traces its verb (DBGM on) into a log.
+      const std::string log = home.Path(name + ".log");
+      const std::string keys =
+          colour ? "[Emulate]\nOutputColor=True\n"
+          : emph ? "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n"
+                 : "";
+      ASSERT_NO_FATAL_FAILURE(DotJob(
+          home, name, kind, keys,
+          emph ? std::vector<std::string>{"/{DBGM 1}/", "/{EMPH}/"} : std::vector<std::string>{},
+          &page, colour));
+      if (emph && !colour)
+        EXPECT_NE(paxtest::ReadAll(log).find("<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE "
+                                             "(\x8B\xAD\x92\xB2)\r\n"),
+                  std::string::npos);
       // PC-PR201 prints at 160 dpi: its bands lie at 8/9 of the rows above.
       const double scale = std::string(kind) == "PR201I" ? 160.0 / 180 : 1.0;
       for (const DotBand& b : kDotBands) {

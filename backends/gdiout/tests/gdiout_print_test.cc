@@ -542,6 +542,12 @@ TEST_F(GdioutPrint, QrCodesOfRepeatedCopiesAtThePrintersResolution) {
       if (w != std::string::npos) sizes.push_back(log.substr(w + 1, log.find(",ECC", w) - w - 1));
     }
     EXPECT_EQ(sizes, std::vector<std::string>(c.codes, "Width=600,Height=600")) << log;
+    // The resolution taken in advance: the queue's, with its WIN.INI entry (none) logged.
+    if (*c.rensya)
+      for (const char* line :
+           {"連写があるので解像度を先行取得!!", "PrinterName=[office], PrinterPorts=[]",
+            "PrinterName=[office], 取得できた解像度=[600,600]"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
     unlink(home.Path("debug.log").c_str());
     // Both labels' codes are on the sheet, each holding its label.
     if (*c.rensya) {
@@ -1662,7 +1668,8 @@ TEST_F(GdioutPictures, CodesReadBackAtEachResolution) {
 // named "P.WMF" (five characters, found in the form's folder), and a
 // Code 39 field whose data Code 39 cannot hold (a crossed box of the field's size, status 0).
 // On a colour printer the pictures keep their colours; on a monochrome one they are ink. No
-// temporary BMP of the TIFF is left behind.
+// temporary BMP of the TIFF is left behind. The traced job (DBGM) logs the TIFF's BMP and the
+// metafile's aspect: the 1600 x 400 field is 2400 x 600 dots at the queue's 600 dpi.
 TEST_F(GdioutPictures, PicturesOfEveryKind) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("convert");
@@ -1696,12 +1703,21 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
                                        {},
                                        {}});
     spec.pages[1].form.clear();
+    spec.pages[0].before = {"/{DBGM 1}/"};
+    for (size_t at = spec.moreIni.find("Level=31"); at != std::string::npos;
+         at = spec.moreIni.find("Level=31", at))
+      spec.moreIni.replace(at, 8, "Level=127");
     size_t before = device_.Docs(0).size();
+    std::remove(home.Path("debug.log").c_str());
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0);
     ASSERT_EQ(r.endPage.size(), 2u);
     EXPECT_EQ(r.endPage[0], 0) << DebugLog();
     EXPECT_EQ(r.endPage[1], 0);
+    const std::string log = DebugLog();
+    for (const char* line : {"TIFFの印刷の為に作ったビットマップファイル名 = [",
+                             "EMF ｱｽﾍﾟｸﾄ比計算 W,H=[2400,600], 最終W.H=["})
+      EXPECT_NE(log.find(line), std::string::npos) << line;
     std::vector<std::string> docs = device_.Docs(before + 1);
     ASSERT_EQ(docs.size(), before + 1);
     home.WriteFile("pic.pdf", docs.back());

@@ -322,6 +322,9 @@ struct BarcodeVariant {
   // empty one (nothing rendered) over its area; the generated module widths are not checked.
   // False: -70, -72 or -71 and the barcode is skipped.
   bool errors_drawn = false;
+  // The generator's line ("GetBarCode()=...") after every call of a barcode field; false:
+  // only after a call that failed.
+  bool log_every_call = false;
   // A barcode's length and height become dots through the writer's scaling alone, at every
   // resolution; false: at 300 dpi they are first taken to 300 dpi (Conv400To300).
   bool writer_scales_only = false;
@@ -353,6 +356,9 @@ struct PmPageVariant {
   // PM_SetDataPtrs replaces a stored tray outside 0 to 4 by 0, with its log line; false: the
   // tray is kept as stored (RPDL: its writer maps every tray through its paper-source map).
   bool tray_check = true;
+  // PM_SetDataPtrs first switches on the print-server state of "/{USE PRSVR}/": the stored
+  // page's link fields are spread as on a print server. False: the state stays as it is.
+  bool print_server_state = false;
   // PM_SetDataPtrs, once the stored page is installed, with the set's form name: RPDL reads
   // its writer's settings again and looks the form's stored number up (the page may come
   // from another job).
@@ -411,6 +417,10 @@ struct EngineBuild {
   // monochrome stretch as it is and fails with -200 (the BMP a conversion made of a JPEG,
   // PNG or TIFF is reduced all the same); false: every depth is reduced to 1 bit.
   bool image_field_mono_bmp_only = false;
+  // [BitmapField] BaseSize keeps a picture field's size as dots only for the picture's own
+  // size (sizing mode 1) off the screen: a field's size is always scaled to the resolution.
+  // False: BaseSize keeps every picture field's size as it is.
+  bool base_size_own_size_only = false;
   // The engine hands pictures, barcodes and QR codes to the writer at their place plus the
   // page's print adjustment (writers that place each item themselves). False: at their own
   // place, the writer moving its whole page origin by the adjustment (PDF, PostScript, GDI).

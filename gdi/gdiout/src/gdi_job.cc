@@ -30,12 +30,13 @@
 #include "gdi_dot_image.h"
 #include "gdi_emf.h"
 #include "gdi_image_out.h"
-#include "gdiout/page_files.h"
 #include "gdi_state.h"
 #include "gdi_viewer.h"
+#include "gdiout/page_files.h"
 #include "gdipreview/preview.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
 
@@ -207,6 +208,17 @@ void CloseDialog() {
 // other page-bitmap roads stand in for a fax printer's driver, whose printing shows one.
 constexpr int kMicrosoftFax = 5;
 bool MailRoad() { return J().set.output == kOutputFax && J().set.fax_program == kMicrosoftFax; }
+
+// [Emulate] Instance names the instance that printapi loaded us as; dialogs and resources
+// keep to this library's own, which the line shows beside it.
+void LogInstance() {
+  const int ini = plat::GetProfileInt("QZREPORT.INI", "Emulate", "Instance", 0);
+  plat::ModuleHandle self =
+      plat::LoadModulePath(plat::ModulePathOf(reinterpret_cast<const void*>(&LogInstance)));
+  Log(6, "Instance(INI)=[%d] (%x), hinstance=[%x]", ini, static_cast<unsigned>(ini),
+      static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)));
+  if (self) plat::FreeModule(self);
+}
 }  // namespace
 
 void STD_Init() {
@@ -214,6 +226,7 @@ void STD_Init() {
   Log(5, "<STD_Init> Enter ...\r\n");
   if (j.init_done) return;
   if (!GetEmulateSettings()) return;
+  if (!ViewerScreen() && !MailRoad()) LogInstance();
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.paper = -1;
   StartClientContainer();
@@ -506,6 +519,12 @@ int CharSizeAt(int unit, int size, int res) {
   long double t = std::trunc(d);
   return static_cast<int>(t) + (d - t > 0.001L ? 1 : 0);
 }
+int CharSizeToDots(int size, int flag) {
+  double d = size / 720.0 * J().res_x;
+  if (flag == 0) d = d * 2 / 3;
+  return static_cast<int>(d);
+}
+bool DeviceDotMetrics() { return engine::Tables().page.Unused12 == 2; }
 int CharSizeToDeviceX(int unit, int size) { return CharSizeAt(unit, size, J().res_x); }
 int CharSizeToDeviceY(int unit, int size) { return CharSizeAt(unit, size, J().res_y); }
 void SetScreenResolution(int res) {

@@ -78,11 +78,30 @@ bool Cancelled() {
   return j.cancel;
 }
 
+// The character cell of a record in 1/400 inch, or in device dots for a form of device-dot
+// metrics: a half-width character two thirds of the size, a full-width one and the height the
+// whole size, all magnified by YokoBai; the run from its start to its end in dots across.
 template <typename R>
 wc::CharCell Cell(const R& r) {
   bool vertical = r.Direction != 0;
-  return wc::CalcCharPitch(r.Size, r.YokoBaiNum, r.YokoBaiDen, r.TateBaiNum, r.TateBaiDen, vertical,
-                           vertical ? r.Y : r.X, r.EndPos);
+  if (!DeviceDotMetrics())
+    return wc::CalcCharPitch(r.Size, r.YokoBaiNum, r.YokoBaiDen, r.TateBaiNum, r.TateBaiDen,
+                             vertical, vertical ? r.Y : r.X, r.EndPos);
+  const long long num = r.YokoBaiNum, den = r.YokoBaiDen != 0 ? r.YokoBaiDen : 1;
+  wc::CharCell c;
+  c.halfWidth = static_cast<int>(CharSizeToDots(r.Size, 0) * num / den);
+  c.fullWidth = c.height = static_cast<int>(CharSizeToDots(r.Size, 1) * num / den);
+  if (vertical) c.halfWidth = c.height;
+  c.extent = ToDeviceX(r.EndPos - (vertical ? r.Y : r.X));
+  return c;
+}
+
+// The first character's offsets of a device-dot form come in dots: back to 1/400 inch.
+void OffsetsTo400(int* ox, int* oy) {
+  if (!DeviceDotMetrics()) return;
+  const Job& j = J();
+  if (j.res_x > 0) *ox = static_cast<int>(static_cast<double>(*ox) / j.res_x * 400);
+  if (j.res_y > 0) *oy = static_cast<int>(static_cast<double>(*oy) / j.res_y * 400);
 }
 
 template <typename R>
@@ -99,6 +118,7 @@ TextRun RunOf(const R& r, const wc::CharCell& cell, int p1, int p2, plat::Rgb co
   run.bold = r.Bold, run.italic = r.Italic;
   run.angle = r.Rotation == 90 || r.Rotation == 180 || r.Rotation == 270 ? r.Rotation : 0;
   run.color = color;
+  run.device_dots = DeviceDotMetrics();
   return run;
 }
 
@@ -187,6 +207,7 @@ void FieldSub(int field, int slot, int repeat) {
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
                                cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+  OffsetsTo400(&ox, &oy);
   int x = f.X + t.adjust_x + ox, y = f.Y + t.adjust_y + oy;
   if (repeat > 0) {
     int shift = f.RepeatPitch * repeat + engine::ScaleByFieldRatio(f, repeat);
@@ -220,6 +241,7 @@ void MFieldSub(int mfield, int buffer, int repeat) {
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(true, mfield, buffer, &text, cell.extent, cell.halfWidth,
                                cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+  OffsetsTo400(&ox, &oy);
   int x = m.X + t.adjust_x + ox, y = m.Y + t.adjust_y + oy;
   if (repeat > 0 && m.RpCnt > 0) (m.RepeatDir != 0 ? y : x) += m.RepeatPitch * repeat;
   TextRun run = RunOf(m, cell, p1, p2, PaletteColour(m.ColourKey, J().set.field_color));

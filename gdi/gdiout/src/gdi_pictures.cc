@@ -202,8 +202,12 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
       w = static_cast<int>(static_cast<long long>(h) * w0 / h0);
     else
       h = static_cast<int>(static_cast<long long>(w) * h0 / w0);
-    Log(7, "EMF aspect W,H=[%d,%d], W.H=[%d,%d], Emf W,H=[%d,%d]\r\n", given_w, given_h, w, h, w0,
-        h0);
+    // "EMF ｱｽﾍﾟｸﾄ比計算 W,H=[..], 最終W.H=[..], Emf W,H=[..], 比率=[..]"
+    Log(7,
+        "EMF \xB1\xBD\xCD\xDF\xB8\xC4\x94\xE4\x8Cv\x8EZ W,H=[%d,%d], \x8D\xC5\x8FIW.H=[%d,%d], "
+        "Emf W,H=[%d,%d], \x94\xE4\x97\xA6=[%f,%f]",
+        given_w, given_h, w, h, w0, h0, static_cast<double>(given_w) / w0,
+        static_cast<double>(given_h) / h0);
   }
   if (w <= 0 || h <= 0) return 0;
   const int dx = ToDeviceX(x), dy = ToDeviceY(y);

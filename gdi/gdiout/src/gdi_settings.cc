@@ -232,6 +232,9 @@ int PrinterResolutionInAdvance() {
   Settings s = J().set;
   s.output = kOutputPrinter;
   ChoosePrinter(s);
+  // The queue itself answers: its WIN.INI entry is logged, not needed.
+  Log(5, "PrinterName=[%s], PrinterPorts=[%s]", s.device.c_str(),
+      plat::ProfileValue("WIN.INI", "PrinterPorts", s.device).value_or("").c_str());
   std::string error;
   std::unique_ptr<plat::PrinterDevice> printer = plat::PrinterDevice::Open(s.device, &error);
   if (!printer) return 0;

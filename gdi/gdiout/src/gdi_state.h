@@ -178,6 +178,9 @@ struct TextRun {
   int angle = 0;  // 0, 90, 180 or 270 degrees anticlockwise
   bool outline = false, shadow = false;
   plat::Rgb color = plat::kBlack;
+  // The cell and the pitch are in device dots (a form of device-dot metrics): the start, in
+  // 1/400 inch, is converted once and the characters advance in dots.
+  bool device_dots = false;
 };
 // Text (gdi_text.cc): every character in its cell, with the rules of vertical writing and
 // rotated text, on J().dc.
@@ -211,6 +214,11 @@ int StartPageOut();
 // A character size (1/720 inch; unit 0 a half-width cell) in dots at res dots an inch, a
 // fraction above 0.001 counted as a whole dot.
 int CharSizeAt(int unit, int size, int res);
+// A character size in 1/720 inch as dots at the horizontal resolution, two thirds of it for
+// flag 0 (a half-width character of a device-dot form), truncated toward zero.
+int CharSizeToDots(int size, int flag);
+// The loaded form measures its characters in device dots (its Page line's token 12 is 2).
+bool DeviceDotMetrics();
 // The automatic preview resolution (gdi_extent.cc): with [Emulate] AutoResolCalc on screen
 // output, the content origin and the nominal resolution of the page's objects; else none.
 void ComputeContentExtent();

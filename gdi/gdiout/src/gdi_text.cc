@@ -109,12 +109,26 @@ bool g_sorting = false;
 std::vector<SortedPiece> g_sorted;
 TextExtent* g_extent = nullptr;
 
+// The cell in dots, l wide and m high: a device-dot cell as it is, else its 1/400 inch
+// rounded; on a fax of unequal resolutions the width is taken vertically too.
+void CellDots(const TextRun& r, int* l, int* m) {
+  const Job& j = J();
+  if (r.device_dots) {
+    *l = r.cell.fullWidth, *m = r.cell.height;
+    return;
+  }
+  const bool fax_cell = j.set.output == kOutputFax && j.res_x != j.res_y;
+  *l = fax_cell ? ToDeviceYRound(r.cell.fullWidth) : ToDeviceXRound(r.cell.fullWidth);
+  *m = ToDeviceYRound(r.cell.height);
+}
+
 // The piece at (x, y) of n bytes in the run's cell widens the recorded extent: w is the
 // full-width character's width, h the height, both in pixels; the start moves back by the
 // piece's size for the turned angles.
 void WidenExtent(int x, int y, size_t n, const TextRun& r) {
   TextExtent& e = *g_extent;
-  const int w = ToDeviceXRound(r.cell.fullWidth), h = ToDeviceYRound(r.cell.height);
+  int w = 0, h = 0;
+  CellDots(r, &w, &h);
   const bool dbl = n >= 2;
   const int along = static_cast<int>(static_cast<long long>(w) * static_cast<long long>(n) / 2);
   switch (r.angle) {
@@ -345,10 +359,8 @@ void DrawText(const TextRun& r) {
   Job& j = J();
   if (!j.dc || r.text.empty()) return;
   const Settings& s = j.set;
-  // The cell in pixels; on a fax of unequal resolutions the width is taken vertically too.
-  const bool fax_cell = s.output == kOutputFax && j.res_x != j.res_y;
-  const int l = fax_cell ? ToDeviceYRound(r.cell.fullWidth) : ToDeviceXRound(r.cell.fullWidth);
-  const int m = ToDeviceYRound(r.cell.height);
+  int l = 0, m = 0;
+  CellDots(r, &l, &m);
   const std::string& t = r.text;
   int doubles = 0;
   for (size_t i = 0; i < t.size(); ++i)
@@ -372,7 +384,9 @@ void DrawText(const TextRun& r) {
     if (!pending.empty()) dc->TextOutEach(pending.data(), pending.size());
     pending.clear();
   };
-  long long x = r.x, y = r.y, frac = 0;
+  // A device-dot run starts where its start point falls and advances in dots.
+  long long x = r.device_dots ? ToDeviceX(r.x) : r.x, y = r.device_dots ? ToDeviceY(r.y) : r.y;
+  long long frac = 0;
   for (size_t i = 0; i < t.size();) {
     const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
     const size_t n = dbl ? 2 : 1;
@@ -409,13 +423,17 @@ void DrawText(const TextRun& r) {
           look_set = true;
         }
         // ToDeviceX and ToDeviceY, without a call for each character.
-        const int px = ToDeviceAt(static_cast<int>(cx), j.res_x);
-        const int py = ToDeviceAt(static_cast<int>(y), j.res_y) + m - m / 8 - ascents[which];
+        const int px =
+            r.device_dots ? static_cast<int>(cx) : ToDeviceAt(static_cast<int>(cx), j.res_x);
+        const int py =
+            (r.device_dots ? static_cast<int>(y) : ToDeviceAt(static_cast<int>(y), j.res_y)) + m -
+            m / 8 - ascents[which];
         if (g_extent) WidenExtent(px, py, n, r);
         pending.push_back({px, py, dbl ? static_cast<uint32_t>(code) : static_cast<uint8_t>(ch[0])});
       } else {
         flush();
-        DrawCharacter(ToDeviceX(static_cast<int>(cx)), ToDeviceY(static_cast<int>(y)), l, m,
+        DrawCharacter(r.device_dots ? static_cast<int>(cx) : ToDeviceX(static_cast<int>(cx)),
+                      r.device_dots ? static_cast<int>(y) : ToDeviceY(static_cast<int>(y)), l, m,
                       std::string(ch), r);
         selected = -1, look_set = false;
       }

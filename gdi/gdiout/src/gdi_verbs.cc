@@ -60,7 +60,8 @@ void DoImge(const engine::Command&) { CloseAbortDialog(); }
 
 void DoEmph(const engine::Command&) {
   // Switches the second page bitmap of dot-image mode on; nothing to do on other outputs.
-  engine::EngineLog(5, "<CommandExe> /{EMPH}/\r\n");
+  // "<CommandExe> /{EMPH}/ ｺﾏﾝﾄﾞ (強調)"
+  engine::EngineLog(5, "<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE (\x8B\xAD\x92\xB2)\r\n");
   EnableDotImageBuffer();
 }
 

@@ -389,6 +389,43 @@ const OrderCase kGdi[] = {
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "Page_Out part=1,copy=0",
       "FormRegistEnd", "Page_Out part=0,copy=1", "Page_Out part=1,copy=1", "FormRegistEnd",
       "STD_End", "Start_End_Signal 1", "D_JobEnd 1"})},
+    // Two copies of three parts, the middle one left out: four pages in one set-up, each copy
+    // round registered, one close.
+    {"SelectedPartsTwice", "gdi", kPageSpool, 2, 3,
+     {"init", "start", "form", "/{SLSP 101 }/", "page x", "end"},
+     Then(kReferenceRead, {"/{SLSP}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "Page_Out part=2,copy=0", "FormRegistEnd",
+      "Page_Out part=0,copy=1", "Page_Out part=2,copy=1", "FormRegistEnd", "STD_End",
+      "Start_End_Signal 1", "D_JobEnd 1"})},
+    // While the TOTAL PAGE value is set the page is composed and reset, and no writer
+    // operation is called.
+    {"TotalPageCountsOnly", "gdi",
+     kPageSpool + "[ReportWriter]\nNullOutputCommand=/{PAGECOUNT 1}/\n", 1, 1,
+     {"init", "start", "form", "/{PAGECOUNT 1}/", "page x", "end"},
+     Then(kReferenceRead, {"/{PAGECOUNT}", "/{FDID}", "/{EOFD}", "Start_End_Signal 1", "D_JobEnd 1"})},
+    // The test page and the palette page: set up once, every part drawn, closed once (the
+    // writer frames its own documents: no loop opens one).
+    {"TestPrint", "gdi", kJobSpool, 1, 2, {"init", "start", "form", "/{TEST}/", "end"},
+     Then(kReferenceRead, {"/{TEST}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test",
+      "Page_Out part=1,copy=0,test", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"})},
+    {"PalettePage", "gdi", kPageSpool, 1, 2, {"init", "start", "form", "/{TPAL}/", "end"},
+     Then(kReferenceRead, {"/{TPAL}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"})},
+    // Stacked pages: set up once, each page's parts, closed once with the document end.
+    {"StackOutput", "gdi", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
+     Then(kReferenceRead, {"/{STKD}", "/{STKM}", "/{FDID}", "/{EOFD}", "/{STKP}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "STD_End", "EndDocument", "/{STKD}"})},
+    // The first part printed as the page is stacked: the first stacked page registers the
+    // form in a set-up of its own.
+    {"StackOutputFirst", "gdi", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/"},
+     Then(kReferenceRead, {"/{STKD}", "/{STKM}", "/{FDID}", "/{EOFD}", "StartDocument",
+      "STD_Init", "FormRegistStart", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "EndDocument", "/{STKD}"})},
 };
 
 // --- The screen build (pdfout): STD_End once per page, the writer's own documents --------
