@@ -172,6 +172,11 @@ void STD_Init() {
   if (j.init_done) return;
   if (!GetEmulateSettings()) return;
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
+  // A fax page goes out as designed: the print adjustment is the printer's.
+  if (j.set.output == kOutputFax) {
+    engine::PageRecord& page = engine::Tables().page;
+    page.AdjustX = page.AdjustY = 0;
+  }
   j.paper = -1;
   if (j.cancel && j.set.output != kOutputScreen) {
     // A cancelled job: nothing of the page reaches the printer; STD_End answers -101.
