@@ -288,19 +288,27 @@ TEST_F(CapplVector, CornersRadiusAndPolygons) {
                         Line(100, 220, 100, 220) + Arc(120, 220, 20, 90, 180) +
                         Arc(180, 220, 20, 0, 90) + Arc(180, 220, 20, 270, 360) +
                         Arc(120, 220, 20, 180, 270) + "%");
-  // Mask 5 (top-left, bottom-left): arcs there, square corners overshooting by 10 / 2.5.
-  round = engine::BoxRecord{};
-  round.Printable = 1, round.Frame = 1, round.X1 = 100, round.Y1 = 100, round.X2 = 300,
-  round.Y2 = 300, round.Corners = 5, round.CornerSize = 20, round.LineWidth = 10,
-  round.WidthDirect = 1;
-  W().Write_Box();
-  EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({10}) + Line(120, 100, 280, 100) +
-                        Line(300, 120, 300, 280) + Line(280, 300, 120, 300) +
-                        Line(100, 280, 100, 120) + Arc(120, 120, 20, 90, 180) +
-                        Line(280, 100, 304, 100) + Line(300, 96, 300, 120) +
-                        Line(300, 280, 300, 304) + Line(304, 300, 280, 300) +
-                        Arc(120, 280, 20, 180, 270) + "%");
+  // Mask 5 (top-left, bottom-left): arcs there, square corners reaching past by width / 2.5.
+  // A reach of a fraction of a dot is added before the truncation: 100 - 1.2 ends at 98.
+  const struct {
+    int width, below, past;  // the ends before y 100 and past 300
+  } reaches[] = {{10, 96, 304}, {3, 98, 301}};
+  for (const auto& c : reaches) {
+    SCOPED_TRACE(c.width);
+    round = engine::BoxRecord{};
+    round.Printable = 1, round.Frame = 1, round.X1 = 100, round.Y1 = 100, round.X2 = 300,
+    round.Y2 = 300, round.Corners = 5, round.CornerSize = 20, round.LineWidth = c.width,
+    round.WidthDirect = 1;
+    W().Write_Box();
+    EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({c.width}) + Line(120, 100, 280, 100) +
+                          Line(300, 120, 300, 280) + Line(280, 300, 120, 300) +
+                          Line(100, 280, 100, 120) + Arc(120, 120, 20, 90, 180) +
+                          Line(280, 100, c.past, 100) + Line(300, c.below, 300, 120) +
+                          Line(300, 280, 300, c.past) + Line(c.past, 300, 280, 300) +
+                          Arc(120, 280, 20, 180, 270) + "%");
+  }
   // Cut corners at 15: a polygon of 8 points.
+  round.LineWidth = 10;
   round.Corners = 15, round.CornerCut = 1, round.CornerSize = 10;
   W().Write_Box();
   std::string poly = "2" + B({0, 1}) + W16(8);

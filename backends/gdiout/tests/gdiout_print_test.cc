@@ -1135,6 +1135,42 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
   }
 }
 
+// The Page line's print adjustment (400, 400) moves a printer's page; a fax page is sent as
+// designed, whatever the printer's adjustment.
+TEST_F(GdioutDrawing, FaxPagesLeaveThePrintAdjustmentOut) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::string err;
+  ASSERT_TRUE(cups_->AddQueue("WINFAX", device_.Url(), &err)) << err;
+  const std::string form =
+      "Page 2 0 0 1 400 400 1 1 \"adj\"\n" + BoxItem(0, 0, 400, 400, 1200, 1200) + kDataField;
+  auto px = [](int units) { return units * 50 / 400; };
+  struct Case {
+    const char* kind;
+    const char* emulate;
+    int left;  // the box's left and top edge, in form units
+  } const cases[] = {{"PRINTER", "", 800}, {"FAX", "Output=FAX\nFax=WinFax Pro 3.0\n", 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    home.WriteIni("ADJ.FRM", form);
+    printjob::JobSpec spec = Spec("delivery_slip", 1, c.emulate);
+    spec.kind = c.kind;
+    spec.pages.assign(1, printjob::Page{home.Path("ADJ.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    size_t before = device_.Docs(0).size();
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0) << DebugLog();
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1) << DebugLog();
+    std::string pdf = home.Path(std::string("adj-") + c.kind + ".pdf");
+    home.WriteFile(fs::path(pdf).filename().string(), docs.back());
+    Ink page = Render(pdf, 1, 50, home.Path(std::string("adj-") + c.kind));
+    InkBox box = BoxOf(page, 0, 0, page.w, px(3000));  // above the data field
+    EXPECT_NEAR(box.left, px(c.left), 1);
+    EXPECT_NEAR(box.top, px(c.left), 1);
+    EXPECT_NEAR(box.right, px(c.left + 800), 1);
+  }
+}
+
 // A 24-bit BMP of one colour.
 std::string SolidBmp24(int w, int h, uint32_t rgb) {
   std::string b = paxtest::BlackBmp24(w, h);

@@ -77,6 +77,23 @@ class ApiPrintTest : public PdfOutTest {
         GTEST_SKIP() << "tool not installed: " << t;
       }
   }
+  // A job folder whose QZREPORT.INI selects the PDF kind, made the session's home for calls
+  // of the test's own; returns the writer's output folder.
+  std::string DirectJob() {
+    mkdir(jobHome().c_str(), 0700);
+    std::string out = jobHome() + "/pdf";
+    mkdir(out.c_str(), 0700);
+    home.WriteIni("job/QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
+    setenv("PAXMERE_HOME", jobHome().c_str(), 1);
+    return out;
+  }
+  // After the job: the home back and the file the writer left in out ("" when none).
+  std::string EndDirectJob(const std::string& out) {
+    setenv("PAXMERE_HOME", home.dir().c_str(), 1);
+    std::string file;
+    for (const auto& e : std::filesystem::directory_iterator(out)) file = e.path().string();
+    return file;
+  }
 };
 
 // The sample forms with their sample data, as the demo prints them: valid files, a page per
@@ -320,11 +337,7 @@ TEST_F(ApiPrintTest, RepeatedFieldPositions) {
 // page and leaves the document open for the following ones.
 TEST_F(ApiPrintTest, PaperEjectAddsNoPage) {
   std::string a = Form("a.frm", OverlayForm("A", "EJ"));
-  mkdir(jobHome().c_str(), 0700);
-  std::string out = jobHome() + "/pdf";
-  mkdir(out.c_str(), 0700);
-  home.WriteIni("job/QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
-  setenv("PAXMERE_HOME", jobHome().c_str(), 1);
+  std::string out = DirectJob();
   int h = KyInit();
   ASSERT_GT(h, 0);
   EXPECT_EQ(KyPaperEject(h), 0);
@@ -335,13 +348,33 @@ TEST_F(ApiPrintTest, PaperEjectAddsNoPage) {
     EXPECT_EQ(KyPaperEject(h), 0);
   }
   EXPECT_EQ(KyQuit(h), 0);
-  setenv("PAXMERE_HOME", home.dir().c_str(), 1);
-  std::string file;
-  for (const auto& e : std::filesystem::directory_iterator(out)) file = e.path().string();
+  std::string file = EndDirectJob(out);
   ASSERT_FALSE(file.empty());
   EXPECT_TRUE(QpdfOk(file));
   EXPECT_EQ(PageCount(file), 2);
   EXPECT_EQ(TextOf(file, 2), "EJtwo");
+}
+
+// The application learns the PDF's name from the attribute "$SPOOLFILENAME$" (any case, the
+// item not looked at): empty before the first file, then the file the job is writing.
+TEST_F(ApiPrintTest, SpoolFileNameAttributeNamesTheFileWritten) {
+  std::string a = Form("a.frm", OverlayForm("A", "AT"));
+  std::string out = DirectJob();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  char before[300] = "x";
+  EXPECT_EQ(KyGetAttribute(h, "$SPOOLFILENAME$", "", before), 0);
+  EXPECT_STREQ(before, "");
+  EXPECT_EQ(KySetForm(h, a.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "NAME", "one"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  char name[300] = "";
+  EXPECT_EQ(KyGetAttribute(h, "$spoolfilename$", "whatever", name), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string file = EndDirectJob(out);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(name, file);
+  EXPECT_EQ(TextOf(file, 1), "ATone");
 }
 
 // A spool file name the application sets is the PDF's name, unchanged; a name in a missing

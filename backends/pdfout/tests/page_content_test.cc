@@ -127,6 +127,21 @@ TEST_F(PageContentTest, CornerKinds) {
   }
 }
 
+// The print adjustment added by ADJ2 moves every object right by x and down by y dots.
+TEST_F(PageContentTest, AdjustmentMovesObjectsRightAndDown) {
+  BoxSpec box{0, 1, 400, 400, 1000, 1000};
+  box.width = 3;
+  std::string form = Form("t.frm", {kA4, BoxItem(box), kFootField});
+  result = Run({{form, {Value("FOOT", ".")}, {"/{ADJ2 200,400}/"}}});
+  ASSERT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
+  Gray g = pdftest::Render(result.file, 1, kDpi);
+  ASSERT_GT(g.width, 0);
+  EXPECT_LT(g.Darkest(Px(600), Px(1100), 2), 128);   // left edge, moved right
+  EXPECT_LT(g.Darkest(Px(900), Px(800), 2), 128);    // top edge, moved down
+  EXPECT_GT(g.Darkest(Px(400), Px(700), 2), 200);    // nothing where the left edge was
+  EXPECT_GT(g.Darkest(Px(700), Px(400), 2), 200);    // nor the top edge
+}
+
 // Every fill kind 0 to 23 in a grid: solid kinds paint their interior evenly (white, 50 %
 // grey, tint), pattern kinds paint part of it, kinds outside the table paint nothing; each
 // box keeps its frame. A box of kind 1 (white) over a black box hides it.

@@ -228,6 +228,11 @@ void STD_Init() {
   if (!GetEmulateSettings()) return;
   if (!ViewerScreen() && !MailRoad()) LogInstance();
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
+  // A fax page goes out as designed: the print adjustment is the printer's.
+  if (j.set.output == kOutputFax) {
+    engine::PageRecord& page = engine::Tables().page;
+    page.AdjustX = page.AdjustY = 0;
+  }
   j.paper = -1;
   StartClientContainer();
   if (j.cancel && j.set.output != kOutputScreen) {

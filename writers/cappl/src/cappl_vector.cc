@@ -191,30 +191,34 @@ void SelectFill(PassState& s, int f, int density) {
 }
 
 // The four edges between rounded corners, arcs at the corners of the mask and square corners
-// (with the overshoot of half the line's width) at the others.
+// at the others, closed past the corner by width / 2.5. The reach is a fraction of a dot:
+// each end is the coordinate plus or minus it, truncated (100 - 1.2 ends at 98, 300 + 1.2 at
+// 301).
 void RoundedOutline(const BoxObj& b, int r, int width) {
   const int x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
   Line(x1 + r, y1, x2 - r, y1);
   Line(x2, y1 + r, x2, y2 - r);
   Line(x2 - r, y2, x1 + r, y2);
   Line(x1, y2 - r, x1, y1 + r);
-  const int e = static_cast<int>(width / 2.5);
+  const double reach = width / 2.5;
+  auto plus = [reach](int v) { return static_cast<int>(v + reach); };
+  auto minus = [reach](int v) { return static_cast<int>(v - reach); };
   if (b.corners & 1)
     Arc(x1 + r, y1 + r, r, 90, 180);
   else
-    Line(x1, y1 + r, x1, y1 - e), Line(x1 - e, y1, x1 + r, y1);
+    Line(x1, y1 + r, x1, minus(y1)), Line(minus(x1), y1, x1 + r, y1);
   if (b.corners & 2)
     Arc(x2 - r, y1 + r, r, 0, 90);
   else
-    Line(x2 - r, y1, x2 + e, y1), Line(x2, y1 - e, x2, y1 + r);
+    Line(x2 - r, y1, plus(x2), y1), Line(x2, minus(y1), x2, y1 + r);
   if (b.corners & 8)
     Arc(x2 - r, y2 - r, r, 270, 360);
   else
-    Line(x2, y2 - r, x2, y2 + e), Line(x2 + e, y2, x2 - r, y2);
+    Line(x2, y2 - r, x2, plus(y2)), Line(plus(x2), y2, x2 - r, y2);
   if (b.corners & 4)
     Arc(x1 + r, y2 - r, r, 180, 270);
   else
-    Line(x1 + r, y2, x1 - e, y2), Line(x1, y2 + e, x1, y2 - r);
+    Line(x1 + r, y2, minus(x1), y2), Line(x1, plus(y2), x1, y2 - r);
 }
 
 std::vector<Pt> CutCorners(const BoxObj& b, int r) {
