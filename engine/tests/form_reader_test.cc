@@ -359,6 +359,9 @@ TEST_F(Reader, MissingFileIsStatus30) {
   engine::FormCounts c{};
   EXPECT_EQ(engine::GetShosikiInfo(home.Path("NONE.FRM").c_str(), &c), 0);
   EXPECT_EQ(engine::EngineStatus(), -30);
+  // The resolved name and the system's error number (2: no such file).
+  EXPECT_STREQ(engine::EngineStatusDetail(-30),
+               ("File=[" + home.Path("NONE.FRM") + "], Error=[2]").c_str());
   EXPECT_EQ(engine::ReadFormDefinition(home.Path("NONE.FRM").c_str()), -1);
 }
 
