@@ -93,14 +93,6 @@ void CopyElementTable(int kind, BarCodeInfo* info) {
   for (int i = 0; i < n; ++i) info->nElementWidth[i] = src[i];
 }
 
-void RepeatOffset(const FieldRecord& f, int r, int* x, int* y) {
-  if (r <= 0) return;
-  int frac = ScaleByFieldRatio(f, r);
-  const BarcodeVariant& rule = Build().barcode;
-  if (rule.sizes_at_resolution && !rule.repeat_offset_form_units) frac = Conv400To300(frac);
-  (f.RepeatDir ? *y : *x) += r * f.RepeatPitch + frac;
-}
-
 // Units per inch of a barcode's sizes before the writer's own scale, as GetBarcodeImage
 // converts them.
 int SizeUnits(int resolution) {
@@ -329,7 +321,7 @@ int PostalBarcodeField(int field, int resolution) {
     int rc = GetBarCode(kBarPostal, s, mem, resolution, f.Size, &info, 0, t, t,
                         g_settings.font.c_str(), &bitmap, f.Direction);
     int x = f.X, y = f.Y;
-    RepeatOffset(f, r, &x, &y);
+    AddRepeatOffset(f, r, &x, &y);
     if (rc != kBarOk) {
       EngineLog(7, texts::kBarGenerated, rc, kBarPostal, f.Direction, resolution, s, info.nOutWidth,
                 info.nWidth, info.Narrow, info.Wide);
@@ -388,7 +380,7 @@ int GetBarcodeImage(int resolution) {
       char* s = SlotText(slot);
       if (!s || !*s) continue;
       int x = f.X, y = f.Y;
-      RepeatOffset(f, r, &x, &y);
+      AddRepeatOffset(f, r, &x, &y);
       if (CheckBarcodeData(i, slot) == -1) continue;
       int l = length;
       BarcodeAdjustWidth(kind, s, &l, i);

@@ -809,6 +809,9 @@ void ReadFormCommand(const Command& cmd) {
   }
   if (!st.return_form_kept) st.return_form = path;
   ResetPageInput();
+  // The Page record tells whether this form's pages continue (1) or end the data; an
+  // overflow's switch to the next form goes on with the run's flag.
+  if (!st.form_switched) st.fEndPage = Tables().page.NextFormMode != 1;
   st.stack_mask.assign(kMaxSlspMask, '1');
   // The print-adjust files sit beside the form: keep where it was found.
   int code = 0;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "engine/build.h"
+#include "engine/field_output.h"
 #include "engine/print_manager.h"
+#include "engine/settings.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 
@@ -63,6 +65,14 @@ void AddPrintAdjust(int* x, int* y) {
   int dx = 0, dy = 0;
   if (Output().print_adjust) Output().print_adjust(&dx, &dy);
   *x += dx, *y += dy;
+}
+
+void AddRepeatOffset(const FieldRecord& field, int r, int* x, int* y) {
+  if (r <= 0) return;
+  int frac = ScaleByFieldRatio(field, r);
+  const BarcodeVariant& rule = Build().barcode;
+  if (rule.sizes_at_resolution && !rule.repeat_offset_form_units) frac = Conv400To300(frac);
+  (field.RepeatDir ? *y : *x) += r * field.RepeatPitch + frac;
 }
 
 void SetRasterColourRow(int32_t row) {

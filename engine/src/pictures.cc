@@ -143,15 +143,6 @@ bool IsMetafileName(const char* name) {
          strcasecmp(name, "CLIPBOARD") == 0;
 }
 
-void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
-  if (r <= 0) return;
-  int frac = ScaleByFieldRatio(rec, r);
-  const BarcodeVariant& rule = Build().barcode;
-  if (rule.sizes_at_resolution && !rule.repeat_offset_form_units) frac = Conv400To300(frac);
-  (rec.RepeatDir ? *y : *x) += r * rec.RepeatPitch + frac;
-}
-
-
 // A BMP of more than one bit per pixel to the writer's colour road; true when it drew it.
 bool ColourPicture(const std::vector<uint8_t>& image, int x, int y, int w, int h) {
   if (!Output().colour_picture) return false;
@@ -399,7 +390,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     if (Output().picture_file && IsMetafileName(name)) {
       int x = rec.X, y = rec.Y;
       AddPrintAdjust(&x, &y);
-      RepeatShift(rec, r, &x, &y);
+      AddRepeatOffset(rec, r, &x, &y);
       if (Output().picture_file(name, x, y, width, height, own_size)) {
         if (!memory_temp.empty()) unlink(memory_temp.c_str());
         return;
@@ -456,7 +447,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     // In colour at the field's place and size (1/400 inch), as a form picture there.
     int x = rec.X, y = rec.Y;
     AddPrintAdjust(&x, &y);
-    RepeatShift(rec, r, &x, &y);
+    AddRepeatOffset(rec, r, &x, &y);
     if (!PrintColourBitmap(x, y, width, height, kept, image)) ReportUnreadablePicture(true, kept);
     return;
   }
@@ -470,7 +461,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     if (ScalesFieldSize(converted, own_size)) w = Scale(w, dpi_x), h = Scale(h, dpi_y);
     int x = rec.X, y = rec.Y;
     AddPrintAdjust(&x, &y);
-    RepeatShift(rec, r, &x, &y);
+    AddRepeatOffset(rec, r, &x, &y);
     if (ColourPicture(image, x, y, w, h)) return;
   }
   if (outline) {
@@ -505,7 +496,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   }
   int x = rec.X, y = rec.Y;
   AddPrintAdjust(&x, &y);
-  RepeatShift(rec, r, &x, &y);
+  AddRepeatOffset(rec, r, &x, &y);
   const int stretched = StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
     SetRasterColourRow(rec.ColourKey);
     if (Output().bitmap_sub2)

@@ -491,6 +491,48 @@ TEST_F(DataLine, PageOverflowCarriesOnOnTheNextPage) {
   engine::DeAllocEntry();
 }
 
+// A form's Page record says whether its pages continue (NextFormMode 1) or end the data: the
+// page-end flag that stacking and the running totals read starts so at every READ, except
+// for the READ of an overflow's switch to the next form, which goes on with the run's flag.
+bool g_end_flag_at_output = false;
+TEST_F(DataLine, NextFormModeSetsThePageEndFlagAtRead) {
+  auto form = [&](int mode) {
+    return Write("Page 2 0 0 0 0 0 1 1 \"T\" \"\" 0 0 0 \"\" " + std::to_string(mode) + "\n" +
+                 formtest::MakeLine("Field", 34, {{2, "A"}, {31, "0"}, {33, "0"}}) + "\n");
+  };
+  engine::EngineServices saved = engine::Services();
+  const struct {
+    const char* name;
+    int mode;
+    const char* before;  // sent before the READ
+    bool switching;      // an overflow's form switch is in progress
+    bool end_flag;
+  } cases[] = {
+      {"continuing", 1, "/{POVF 0}/", false, false},
+      {"ending after POVF 1 cleared the flag", 0, "/{POVF 1}/", false, true},
+      {"any other value ends", 2, "/{POVF 1}/", false, true},
+      {"the switch keeps the run's flag", 0, "/{POVF 1}/", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = form(c.mode);
+    ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+    engine::Services().batch_output = [] { g_end_flag_at_output = engine::State().fEndPage; };
+    Send(c.before);
+    engine::State().form_switched = c.switching;
+    Send("/{READ " + path + "}/");
+    ASSERT_EQ(engine::EngineStatus(), 0);
+    engine::State().form_switched = false;
+    Send("/{MODE R}/");
+    Send("/{FDID A}/");
+    g_end_flag_at_output = !c.end_flag;
+    Send("x\f");  // the page ends with the data
+    EXPECT_EQ(g_end_flag_at_output, c.end_flag);
+    engine::Services() = saved;
+    engine::DeAllocEntry();
+  }
+}
+
 TEST(EngineStatusWord, FirstFailureWins) {
   engine::ResetEngineState();
   engine::SetErrStatus(-22, "first");

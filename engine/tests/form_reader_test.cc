@@ -294,9 +294,23 @@ TEST_F(Reader, FontCheck) {
 }
 
 TEST_F(Reader, TrayOutOfRangeBecomesZero) {
+  static std::string logged;
+  logged.clear();
+  engine::SetEngineLogSink(
+      [](const char* text, int level) { logged += std::to_string(level) + ":" + text + "|"; });
+  engine::State().trace_level = 1;
   ASSERT_EQ(Load(MakeLine("Page", 9, {{4, "7"}, {8, "1"}})), 0);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
   EXPECT_EQ(T().page.Tray, 0);
   EXPECT_EQ(engine::EngineStatus(), 0);
+  // "この機種では、ﾄﾚｲ=[7]をサポートしていません。" at level 1.
+  EXPECT_NE(logged.find("1:\x82\xB1\x82\xCC\x8B@\x8E\xED\x82\xC5\x82\xCD\x81"
+                        "A\xC4\xDA\xB2=[7]\x82\xF0\x83T\x83|\x81[\x83g\x82\xB5\x82\xC4"
+                        "\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
+                        "B|"),
+            std::string::npos)
+      << logged;
 }
 
 // A build may take more ANK typefaces and keep every tray (RPDL's writer has seven typefaces
@@ -359,6 +373,9 @@ TEST_F(Reader, MissingFileIsStatus30) {
   engine::FormCounts c{};
   EXPECT_EQ(engine::GetShosikiInfo(home.Path("NONE.FRM").c_str(), &c), 0);
   EXPECT_EQ(engine::EngineStatus(), -30);
+  // The resolved name and the system's error number (2: no such file).
+  EXPECT_STREQ(engine::EngineStatusDetail(-30),
+               ("File=[" + home.Path("NONE.FRM") + "], Error=[2]").c_str());
   EXPECT_EQ(engine::ReadFormDefinition(home.Path("NONE.FRM").c_str()), -1);
 }
 

@@ -88,6 +88,21 @@ TEST_F(EngineFormTest, PerFormFileKeepsTheSumAndTheNextReadTakesIt) {
   EXPECT_EQ(home.ReadFile("F.FRM"), paxtest::ReadAll(home.Path("F.FRM")));
 }
 
+// The stored value replaces the Page line's tokens at once; a NewAdjust line after the Page
+// line comes later still and wins over both.
+TEST_F(EngineFormTest, NewAdjustLineWinsOverTheStoredValue) {
+  Settings("PrintAdjustMethod=1\n");
+  home.WriteIni("F.ADJ", "[PrintAdjust]\nX=15\nY=25\n");
+  home.WriteIni("F.FRM", kForm);
+  ASSERT_EQ(Load(home.Path("F.FRM")), 0);
+  EXPECT_EQ(Page().AdjustX, 15);
+  EXPECT_EQ(Page().AdjustY, 25);
+  home.WriteIni("F.FRM", kForm + "NewAdjust 7 8\n");
+  ASSERT_EQ(Load(home.Path("F.FRM")), 0);
+  EXPECT_EQ(Page().AdjustX, 7);
+  EXPECT_EQ(Page().AdjustY, 8);
+}
+
 // The newer build holds Y less the writer's base clip offset (BaseClipArea 2: 168); a new
 // .ADJ starts from the whole Y, and the next read takes the offset out again. Read back by
 // Python's configparser.

@@ -66,7 +66,8 @@ struct PictureOutput {
   int (*scale_barcode_y)(int value) = nullptr;
 };
 
-struct WriterOps;  // writer.h
+struct WriterOps;    // writer.h
+struct FieldRecord;  // engine/tables.h
 
 // The table in use: a test's (SetPictureOutput), else the one made for the registered
 // back-end's writer.
@@ -79,6 +80,10 @@ void SetPictureOutput(const PictureOutput* output);
 
 // Adds the table's print adjustment to a place (none when the entry is null).
 void AddPrintAdjust(int* x, int* y);
+
+// Moves (x, y) to repeat r (0-based) of a barcode or picture field: r x RepeatPitch plus the
+// fractional part (ScaleByFieldRatio), in the build's barcode units, along RepeatDir.
+void AddRepeatOffset(const FieldRecord& field, int r, int* x, int* y);
 
 // Tells the writer the colour row of the raster it gets next, where it takes one.
 void SetRasterColourRow(int32_t row);

@@ -223,6 +223,44 @@ TEST_F(Render, VerticalTextStacksDownWithItsPitch) {
   EXPECT_EQ(page_.RunsX(2078 - 34 + 5, 1530, 1700), (std::vector<int>{1537}));
 }
 
+// An mField of Keta 10 over 100 units (10 cells of 29 need 290) whose tokens 35 and 36 are
+// 0 and 1. The older layout (mFieldOld, default 1) reads 36 as MinusFlg: the cells are
+// condensed into the span and run together. The newer one reads 36 as HanFont and keeps
+// MinusFlg 0: the cells stand side by side past the end. The setting is read once per load
+// of the back-end, and each case loads it afresh.
+std::string CondensedMFieldForm() {
+  return "Page 2 0 0 0 0 0 1 1 \"Sample\"\n" + FieldLine(1, "source", 10, 480, 0, 100, kY[0], 0) +
+         "Move source 1 10 NOTES \"1\"\n"
+         "mField 1 notes 0 10 1 1 1 1 200 0 100 " +
+         std::to_string(kY[11]) +
+         " 105 0 0 0 0 0 0 0 0 0 0 0 \"1\" 0 0 0 0 0 0 0 0 0 0 1\n";
+}
+
+TEST_F(Render, MFieldTokensFollowTheLayoutSetting) {
+  struct Case {
+    const char* setting;
+    std::vector<int> starts;
+  };
+  const Case cases[] = {
+      {"", {100}},
+      {"[Printer]\nmFieldOld=0\n", {100, 129, 158, 187, 216, 245, 274, 303, 332, 361}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    if (lib_) dlclose(lib_);
+    home.WriteIni("QZREPORT.INI", std::string("[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n"
+                                              "[SpoolMode]\nMode=1\n") +
+                                      c.setting);
+    lib_ = dlopen(paxtest::TestoutLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+    from1a_ = Sym<int (*)(int, char*)>("from1A");
+    RunJob(CondensedMFieldForm());
+    ASSERT_GT(page_.w, 0) << "no page image";
+    EXPECT_NE(trace_.find("D_MFieldSubXXXX\t0,0,0 row=0 text=ABCDEFGHIJ"), std::string::npos);
+    EXPECT_EQ(page_.RunsX(Mid(11), 0, 1000), c.starts);
+  }
+}
+
 TEST_F(Render, TraceRecordsTheWriterOperationsInOrder) {
   RunJob();
   std::vector<std::string> ops;
