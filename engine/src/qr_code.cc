@@ -210,17 +210,22 @@ int IsQRDataEmpty(int index) {
   return 1;
 }
 
+CreateQRCodeFn LoadQRLibraryOrFail() {
+  int error = 0;
+  CreateQRCodeFn create = LoadQRLibrary(&error);
+  if (!create) {
+    char detail[64];
+    snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
+    SetErrStatus(paxabi::kPictureOpen, detail);
+  }
+  return create;
+}
+
 namespace {
 
 // The encoder loaded (else status -31) and the writer's resolution.
 bool ReadyToEncode(int* dpi_x, int* dpi_y) {
-  int error = 0;
-  if (!LoadQRLibrary(&error)) {
-    char detail[64];
-    snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
-    SetErrStatus(paxabi::kPictureOpen, detail);
-    return false;
-  }
+  if (!LoadQRLibraryOrFail()) return false;
   *dpi_x = *dpi_y = 0;
   if (Output().get_resolution) Output().get_resolution(dpi_x, dpi_y);
   return true;

@@ -30,6 +30,8 @@ void SetQrLibraryBinding(const QrLibraryBinding* binding);
 // writer that makes its own QR pictures takes it here. Null: the library could not be
 // loaded (error holds the system's error code).
 CreateQRCodeFn LoadQRLibrary(int* error);
+// As LoadQRLibrary; a library that cannot be loaded sets status -31 with its log text.
+CreateQRCodeFn LoadQRLibraryOrFail();
 
 void QRCodeField();
 int IsQRDataEmpty(int index);

@@ -94,14 +94,8 @@ int PdfWriteQRImages(int copyMode) {
     for (int i = 0; i < t.qrcode.count && !any; ++i) any = engine::QrInsideRensyaTemplate(i);
     if (!any) return 1;
   }
-  int error = 0;
-  engine::CreateQRCodeFn create = engine::LoadQRLibrary(&error);
-  if (!create) {
-    engine::SetErrStatus(
-        -31, wc::Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)
-                 .c_str());
-    return 0;
-  }
+  engine::CreateQRCodeFn create = engine::LoadQRLibraryOrFail();
+  if (!create) return 0;
   if (copyMode) {
     engine::MakeQrCopyPictures(create, 1);
     return 1;

@@ -187,14 +187,8 @@ int PsQRCodeField(int /*reserved*/, int forCopies) {
   engine::EngineState& st = engine::State();
   if (t.qrcode.count <= 0 || !t.qrcode.rec || st.null_output_mode != 0) return 1;
   if (forCopies && !AnyQrInTemplate()) return 1;
-  int error = 0;
-  engine::CreateQRCodeFn create = engine::LoadQRLibrary(&error);
-  if (!create) {
-    engine::SetErrStatus(
-        -31, Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)
-                 .c_str());
-    return 0;
-  }
+  engine::CreateQRCodeFn create = engine::LoadQRLibraryOrFail();
+  if (!create) return 0;
   if (forCopies) {
     engine::MakeQrCopyPictures(create, 5);
     return 1;
