@@ -233,6 +233,58 @@ TEST_F(PsoutTest, PageDeviceKeysSwitchOffOnlyWithFalse) {
   EXPECT_TRUE(Has(out, "\r\n28 0 tr\r\n"));
 }
 
+// The output bin: "/{OBIN " overrides the page's bin and goes through the OutputBin map; the
+// option is written where the value changes only (a page without a bin, -1, writes none).
+// TraySwitch True adds its line to the setup.
+TEST_F(PsoutTest, OutputAttributesByTheBinOverrideAndMap) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nTraySwitch=True\n", true, "[PostScript]\nOutputBin3=7\n");
+  StartJob("", OneFieldForm());
+  EndPage();
+  Send("/{OBIN 3}/");
+  EndPage();
+  EndPage();
+  Send("/{OBIN 2}/");
+  EndPage();
+  EndJob();
+  std::vector<std::string> pd = PageDevices(pstest::Captured());
+  EXPECT_EQ(Matching(pd, "/TraySwitch true").size(), 1u);
+  std::vector<std::string> bins = Matching(pd, "/OutputAttributes");
+  ASSERT_EQ(bins.size(), 2u) << ::testing::PrintToString(pd);
+  EXPECT_TRUE(Has(bins[0], "/Priority [7]")) << bins[0];
+  EXPECT_TRUE(Has(bins[1], "/Priority [2]")) << bins[1];  // no key for bin 2: the number
+}
+
+// "/{BIND " does nothing here; "/{DUPL " replaces the page's duplex type and margin, which
+// rewrites the duplex option and starts the sides again (type 1, 5 mm: 14 points up on the
+// front, down on the back).
+TEST_F(PsoutTest, BindChangesNothingDuplOverridesThePage) {
+  PageSpec p;
+  p.duplex = 2, p.binding = 10;
+  Settings("");
+  StartJob("", OneFieldForm(p));
+  Send("/{BIND 1 20}/");
+  EndPage();
+  Send("/{DUPL 1 5}/");
+  EndPage();
+  EndPage();
+  Send("/{DUPL 0 0}/");
+  EndPage();
+  EndJob();
+  const std::string& out = pstest::Captured();
+  std::vector<std::string> shifts;
+  for (size_t at = out.find("%%EndPageSetup\r\n"); at != std::string::npos;
+       at = out.find("%%EndPageSetup\r\n", at + 1)) {
+    size_t from = at + 16, to = out.find("\r\n", from);
+    shifts.push_back(out.substr(from, to - from));
+  }
+  EXPECT_EQ(shifts, (std::vector<std::string>{"28 0 tr", "0 -14 tr", "0 14 tr",
+                                              "[0.18 0 0 0.18 0 0] concat"}));
+  EXPECT_EQ(Count(out, "currentpagedevice /Duplex known"), 3);
+  EXPECT_TRUE(Has(out, "{2 dict dup /Duplex true put dup /Tumble true put setpagedevice} if"));
+  EXPECT_TRUE(Has(out, "{1 dict dup /Duplex false put setpagedevice} if"));
+}
+
 // --- ORVEX8000 -------------------------------------------------------------------------------
 
 std::string StripPjl(const std::string& doc) {
@@ -412,6 +464,40 @@ TEST_F(PsoutTest, ColourTexts) {
 }
 
 // A colour model prints colour, one without the colour flag does not.
+// A barcode field draws in its own colour row: every vector bar and its readable text, or the
+// raster of BarcodeToImage, take palette 1 (red); the text field keeps palette 0 (blue).
+TEST_F(PsoutTest, BarcodeBarsInTheirFieldsColour) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  struct Case {
+    const char* keys;
+    const char* red;   // the bars set in red
+    const char* bars;  // every bar, whatever its colour (null: one raster)
+  } cases[] = {{"", "cp gs 1 0 0 r f gr n", "cp gs "},
+               {"[PostScript]\nBarcodeToImage=True\n", "gs\r\n1 0 0 r\r\n200 2837 tr ", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TearDown();
+    SetUp();
+    Settings(c.keys);
+    StartJob("", pstest::PageLine({}) + pstest::FieldLine(1, "F0", 400, 400, 3000) +
+                     "Field 2 BC 16 40 1 1 1 1 1300 0 200 1540 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                     "\"\" \"1\" -1 0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                     "0 1\nCField F0 0\nCField BC 1\nColor 0 0 255 255 0 0\n");
+    Field("F0", "text");
+    Field("BC", "INV-2026-0417");
+    EndPage();
+    EndJob();
+    const std::string& out = pstest::Captured();
+    EXPECT_GT(Count(out, c.red), 0) << out;
+    if (c.bars) {
+      EXPECT_EQ(Count(out, c.bars), Count(out, c.red));
+      EXPECT_TRUE(Has(out, "\r\n1 0 0 r\r\n[20 0 0 20 0 0]/"));  // the readable text
+    }
+    EXPECT_TRUE(Has(out, "\r\n0 0 1 r\r\n"));
+    EXPECT_EQ(Render(out).exit_code, 0);
+  }
+}
+
 TEST_F(PsoutTest, ColourOnlyOnColourModels) {
   Settings("");
   StartJob("DP300", ColourForm());
