@@ -152,6 +152,36 @@ TEST_F(PsoutTest, CopiesByThePrinterInSimplexByTheEngineInDuplex) {
   }
 }
 
+// A job whose model writes no NumCopies has its copies made by the engine, also after a job
+// whose copies the printer made: the next job's model (PrinterName) or its switch
+// (PageDeviceNumCopies) left at the printer's side printed one copy of three.
+TEST_F(PsoutTest, CopiesByTheEngineWhenTheNextJobWritesNoNumCopies) {
+  PageSpec p;
+  p.copies = 3;
+  p.duplex = 0;
+  for (const char* next : {"[PostScript]\nPrinterName=ORVEX8000PS\n",
+                           "[PostScript]\nPageDeviceNumCopies=False\n"}) {
+    SCOPED_TRACE(next);
+    TearDown();
+    SetUp();
+    Settings("");
+    StartJob("", OneFieldForm(p));
+    Field("F0", "copies");
+    EndPage();
+    EndJob();
+    ASSERT_EQ(Count(pstest::Captured(), "showpage"), 1);  // NumCopies 3 made them
+    pstest::Captured().clear();
+    Settings(next);
+    Start_End_Signal(0);
+    LoadForm(OneFieldForm(p));
+    Field("F0", "copies");
+    EndPage();
+    EndJob();
+    EXPECT_EQ(Count(pstest::Captured(), "NumCopies"), 0);
+    EXPECT_EQ(Count(pstest::Captured(), "showpage"), 3);
+  }
+}
+
 // After a page whose copies the printer made, stacked pages of a form of two parts are copied
 // by the engine again (the decision is the page's own, not the one left by the last page).
 TEST_F(PsoutTest, StackedPagesTakeTheirCopiesAfterAPrinterCopiedPage) {

@@ -600,7 +600,9 @@ bool PsEngineMakesCopies() {
   try {
     PsWriterState& s = PsState();
     SettleJobModel();
-    if (!ModelFlag(kFlagNumCopies)) return s.device.engineMakesCopies;
+    // A model that writes no NumCopies leaves every copy to the engine, whatever an earlier
+    // job's model had the printer make.
+    if (!ModelFlag(kFlagNumCopies)) return s.device.engineMakesCopies = true;
     return CurrentPage().Parts > 1 || PageDuplexOrOverride() > 0;
   } catch (...) {
     return true;
