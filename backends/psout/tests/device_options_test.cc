@@ -247,6 +247,42 @@ TEST_F(PsoutTest, BindingShiftAlternatesFrontAndBack) {
   EXPECT_TRUE(Has(Matching(pd, "/Duplex true")[0], "/Tumble false"));
 }
 
+// Every job starts on a fresh printer and a front side: its first page asks for manual feed
+// and takes the front's binding shift whatever the last job's last page left (a job after one
+// that ended in manual feed fed from the tray; without the duplex option, the sides counted
+// on from the last job).
+TEST_F(PsoutTest, EachJobStartsAfreshOnAFrontSide) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    PageSpec page;
+    const char* firstPage;  // in the first page of each job
+  } cases[] = {
+      {"manual feed", "", PageSpec{.tray = 2}, "1 dict dup /ManualFeed true put setpagedevice"},
+      {"binding shift", "[PostScript]\nPageDeviceDuplex=False\n",
+       PageSpec{.duplex = 2, .binding = 10}, "%%EndPageSetup\r\n28 0 tr\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Settings(c.keys, true, "[PostScript]\nPaperDev2=-1\n");
+    for (int job = 0; job < 2; ++job) {
+      SCOPED_TRACE(job);
+      pstest::Captured().clear();
+      if (job == 0) {
+        StartJob("", OneFieldForm(c.page));
+      } else {
+        Start_End_Signal(0);
+        LoadForm(OneFieldForm(c.page));
+      }
+      EndPage();  // one page: a front side, manual feed
+      EndJob();
+      EXPECT_TRUE(Has(pstest::Captured(), c.firstPage));
+    }
+  }
+}
+
 TEST_F(PsoutTest, PageDeviceKeysSwitchOffOnlyWithFalse) {
   Settings(
       "[PostScript]\nPageDeviceDuplex=false\nPageDeviceInputAttributes=no\n"
