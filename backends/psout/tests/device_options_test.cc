@@ -249,8 +249,8 @@ TEST_F(PsoutTest, BindingShiftAlternatesFrontAndBack) {
 
 // Every job starts on a fresh printer and a front side: its first page asks for manual feed
 // and takes the front's binding shift whatever the last job's last page left (a job after one
-// that ended in manual feed fed from the tray; without the duplex option, the sides counted
-// on from the last job).
+// that ended in manual feed fed from the tray, as did every page but the first outside job
+// spool mode; without the duplex option, the sides counted on from the last job).
 TEST_F(PsoutTest, EachJobStartsAfreshOnAFrontSide) {
   struct Case {
     const char* name;
@@ -280,6 +280,15 @@ TEST_F(PsoutTest, EachJobStartsAfreshOnAFrontSide) {
       EndJob();
       EXPECT_TRUE(Has(pstest::Captured(), c.firstPage));
     }
+    // Outside job spool mode every page is a job of its own.
+    TearDown();
+    SetUp();
+    Settings(c.keys, false, "[PostScript]\nPaperDev2=-1\n");
+    StartJob("", OneFieldForm(c.page));
+    EndPage();
+    EndPage();
+    EndJob();
+    EXPECT_EQ(Count(pstest::Captured(), c.firstPage), 2);
   }
 }
 
