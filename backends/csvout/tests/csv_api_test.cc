@@ -425,6 +425,24 @@ TEST_F(CsvApi, CopiesAndPaperSize) {
     }
 }
 
+// Pictures, barcodes and QR codes leave no trace: a form picture, a barcode field and a QR
+// code of its data add no value, no cell and no status to the records.
+TEST_F(CsvApi, PicturesBarcodesAndQrCodesLeaveNoTrace) {
+  Settings("");
+  home.WriteFile("LOGO.BMP", paxtest::ReadAll(paxtest::SourcePath("samples/forms/LOGO.BMP")));
+  Job job;
+  job.form = GridForm() + "Bitmap 1000 150 600 300 \"" + home.Path("LOGO.BMP") + "\" \"1\" 0 0\n" +
+             "Field 20 BC 16 40 1 1 1 1 1300 0 200 3540 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" -1 0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n"
+             "QRCode 1500 3520 320 320 2 1 0 0 0 0 2C BC 0 0 null null 6,18\n";
+  job.csv_name = home.Path("traceless.csv");
+  job.level = 0, job.mode = 0;
+  job.pages = {kPage};
+  job.pages[0].push_back({"BC", "BARDATA"});
+  ASSERT_EQ(Run(job), 0);
+  EXPECT_EQ(Rows(job.csv_name), kRingo + "|2|1000|\nC3|pear||30\n");
+}
+
 // Which objects are rules: two rules between the values A and B leave an empty cell at level 1.
 // A dashed pair counts with BrokenLine only; a painted box without a frame counts with
 // PaintBox (its left and right sides).
@@ -555,14 +573,19 @@ TEST_F(CsvApi, RepeatedOccurrencesInTheirOwnCells) {
   }
 }
 
-// With the debug log on, every step of a page output logs its name on entry, in the order the
-// steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
+// With the debug log on, the settings read, the name set, every step of a page output on its
+// entry, and the file's opening and closing are logged, in the order they run; the row writer
+// by its level and mode (level 1 in mode 0 has no line of its own).
 // The overlay's one box is logged where it is stored and again where it becomes four lines.
 // Each pair of neighbours logs its number of rules (the title beside the page's left edge);
 // level 2 logs each count of cells as it is made and each rule it aligns.
 TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
   const std::vector<std::string> before = {
-      "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>", "<Box> Idx[0]",
+      "<InitPrinterCSV>\r\nFileName=[] Level=[2] Mode=[1]\r\n"
+      "Delimiter=[0x2C] ReplaceDelimiterWith=[Delimiter] FieldUnformat=[0] FieldEditStyle=[-1]\r\n"
+      "DivideFile=[0] FileOverWrite=[0] UseSaveDialog=[0] PaperSizeCheck=[1]\r\n",
+      "<SetCSVFileName> FileName=[", "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>",
+      "<Form_Write_Box>", "<Box> Idx[0]",
       "<Form_Write_Text>", "<Write_Line>", "<Write_Box>", "<Write_Text>",
       "<ConvertCSVBoxToCSVLine>", "<Box> Idx[0]", "Line[5] + Line[4](Box[1]) -> Line[9]",
       "<JoinCSVLine>",
@@ -573,7 +596,8 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
       "<GetMaxDataCount>\r\n",
       plat::Utf8ToSjis("[(0,0)-(0,0)]-[(900,400)-(900,700)]の間に入る最大データ数=[2]\r\n"),
       plat::Utf8ToSjis("[1] 現在罫線[2](2) 最大データ数[2] 現在データ数[0]\r\n")};
-  const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};
+  const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>",
+                                          "<CloseCSVFile>\r\n"};
   struct Case {
     int level, mode;
     const char* writer;  // null: none
@@ -591,6 +615,13 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
     ASSERT_EQ(Run(job), 0);
     const std::string text = paxtest::ReadAll(log);
     std::vector<std::string> steps = before;
+    // The name set with its level and mode; the file opened (logged(1).csv and on after the
+    // first case) by its name.
+    std::replace(steps.begin(), steps.end(), std::string("<SetCSVFileName> FileName=["),
+                 "<SetCSVFileName> FileName=[" + job.csv_name + "] Level=[" +
+                     std::to_string(c.level) + "] Mode=[" + std::to_string(c.mode) + "]\r\n");
+    std::replace(steps.begin(), steps.end(), std::string("<OpenCSVFile>"),
+                 "<OpenCSVFile> FileName=[" + home.Path("logged"));
     if (c.writer) steps.push_back(c.writer);
     if (c.level == 2) steps.insert(steps.end(), level2.begin(), level2.end());
     steps.insert(steps.end(), after.begin(), after.end());

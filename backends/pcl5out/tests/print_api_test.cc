@@ -126,6 +126,40 @@ TEST_F(Pcl5Api, TwoFormsInJobSpoolMode) {
   }
 }
 
+// With the debug log on, InitPrinter logs the library, every PaperDev key it read, the font
+// names and the glyph switch (TextImageOut "True" is not "TRUE": off, the bytes as without
+// it), and the count of keys up to the first -999.
+TEST_F(Pcl5Api, SettingsLogged) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("logged");
+  spec.kind = "PCL5";
+  spec.output = spec.home + ".prn";
+  spec.pages = Pages("delivery_slip");
+  spec.pages.resize(1);
+  const std::string log = home.Path("pcl5.log");
+  spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n[PCL5]\nTextImageOut=True\n" +
+                 "AlphaAndNumFont2Byte=Alpha\nKanaAndSpecialFont1Byte=Kana\n" +
+                 "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
+  const std::string sources = "[PCL5]\nPaperDev0=3\nPaperDev1=4\nPaperDev2=-999\nPaperDev3=5\n";
+  home.WriteIni("logged/QZRSRCDV.INI", sources);
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
+  EXPECT_NE(paxtest::ReadAll(log).find(
+                "Call DLL = [HP PCL-5 Printer DLL]Dev Key[PaperDev0] Result[3] "
+                "Dev Key[PaperDev1] Result[4] KanaSpecialFont[Kana] AlphaFont[Alpha] "
+                "bTextImg[FALSE]PaperDeviceInfo Cnt[2]"),
+            std::string::npos)
+      << paxtest::ReadAll(log).substr(0, 2000);
+  // The same bytes as without the key.
+  printjob::JobSpec plain = spec;
+  plain.home = home.Path("plain");
+  plain.output = plain.home + ".prn";
+  plain.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+  home.WriteIni("plain/QZRSRCDV.INI", sources);
+  ASSERT_TRUE(printjob::RunJob(plain).ok());
+  EXPECT_TRUE(paxtest::ReadAll(spec.output) == paxtest::ReadAll(plain.output));
+}
+
 // Page spool mode to the raw port: every page a document that is a whole job; the job end
 // sends no document of its own. A test page and stacked pages outside job spool mode are whole
 // jobs too.

@@ -152,6 +152,36 @@ TEST_F(PsoutTest, CopiesByThePrinterInSimplexByTheEngineInDuplex) {
   }
 }
 
+// A job whose model writes no NumCopies has its copies made by the engine, also after a job
+// whose copies the printer made: the next job's model (PrinterName) or its switch
+// (PageDeviceNumCopies) left at the printer's side printed one copy of three.
+TEST_F(PsoutTest, CopiesByTheEngineWhenTheNextJobWritesNoNumCopies) {
+  PageSpec p;
+  p.copies = 3;
+  p.duplex = 0;
+  for (const char* next : {"[PostScript]\nPrinterName=ORVEX8000PS\n",
+                           "[PostScript]\nPageDeviceNumCopies=False\n"}) {
+    SCOPED_TRACE(next);
+    TearDown();
+    SetUp();
+    Settings("");
+    StartJob("", OneFieldForm(p));
+    Field("F0", "copies");
+    EndPage();
+    EndJob();
+    ASSERT_EQ(Count(pstest::Captured(), "showpage"), 1);  // NumCopies 3 made them
+    pstest::Captured().clear();
+    Settings(next);
+    Start_End_Signal(0);
+    LoadForm(OneFieldForm(p));
+    Field("F0", "copies");
+    EndPage();
+    EndJob();
+    EXPECT_EQ(Count(pstest::Captured(), "NumCopies"), 0);
+    EXPECT_EQ(Count(pstest::Captured(), "showpage"), 3);
+  }
+}
+
 // After a page whose copies the printer made, stacked pages of a form of two parts are copied
 // by the engine again (the decision is the page's own, not the one left by the last page).
 TEST_F(PsoutTest, StackedPagesTakeTheirCopiesAfterAPrinterCopiedPage) {
@@ -217,6 +247,51 @@ TEST_F(PsoutTest, BindingShiftAlternatesFrontAndBack) {
   EXPECT_TRUE(Has(Matching(pd, "/Duplex true")[0], "/Tumble false"));
 }
 
+// Every job starts on a fresh printer and a front side: its first page asks for manual feed
+// and takes the front's binding shift whatever the last job's last page left (a job after one
+// that ended in manual feed fed from the tray, as did every page but the first outside job
+// spool mode; without the duplex option, the sides counted on from the last job).
+TEST_F(PsoutTest, EachJobStartsAfreshOnAFrontSide) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    PageSpec page;
+    const char* firstPage;  // in the first page of each job
+  } cases[] = {
+      {"manual feed", "", PageSpec{.tray = 2}, "1 dict dup /ManualFeed true put setpagedevice"},
+      {"binding shift", "[PostScript]\nPageDeviceDuplex=False\n",
+       PageSpec{.duplex = 2, .binding = 10}, "%%EndPageSetup\r\n28 0 tr\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Settings(c.keys, true, "[PostScript]\nPaperDev2=-1\n");
+    for (int job = 0; job < 2; ++job) {
+      SCOPED_TRACE(job);
+      pstest::Captured().clear();
+      if (job == 0) {
+        StartJob("", OneFieldForm(c.page));
+      } else {
+        Start_End_Signal(0);
+        LoadForm(OneFieldForm(c.page));
+      }
+      EndPage();  // one page: a front side, manual feed
+      EndJob();
+      EXPECT_TRUE(Has(pstest::Captured(), c.firstPage));
+    }
+    // Outside job spool mode every page is a job of its own.
+    TearDown();
+    SetUp();
+    Settings(c.keys, false, "[PostScript]\nPaperDev2=-1\n");
+    StartJob("", OneFieldForm(c.page));
+    EndPage();
+    EndPage();
+    EndJob();
+    EXPECT_EQ(Count(pstest::Captured(), c.firstPage), 2);
+  }
+}
+
 TEST_F(PsoutTest, PageDeviceKeysSwitchOffOnlyWithFalse) {
   Settings(
       "[PostScript]\nPageDeviceDuplex=false\nPageDeviceInputAttributes=no\n"
@@ -231,6 +306,58 @@ TEST_F(PsoutTest, PageDeviceKeysSwitchOffOnlyWithFalse) {
   EXPECT_FALSE(Has(out, "NumCopies"));
   EXPECT_TRUE(Has(out, "/InputAttributes"));
   EXPECT_TRUE(Has(out, "\r\n28 0 tr\r\n"));
+}
+
+// The output bin: "/{OBIN " overrides the page's bin and goes through the OutputBin map; the
+// option is written where the value changes only (a page without a bin, -1, writes none).
+// TraySwitch True adds its line to the setup.
+TEST_F(PsoutTest, OutputAttributesByTheBinOverrideAndMap) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nTraySwitch=True\n", true, "[PostScript]\nOutputBin3=7\n");
+  StartJob("", OneFieldForm());
+  EndPage();
+  Send("/{OBIN 3}/");
+  EndPage();
+  EndPage();
+  Send("/{OBIN 2}/");
+  EndPage();
+  EndJob();
+  std::vector<std::string> pd = PageDevices(pstest::Captured());
+  EXPECT_EQ(Matching(pd, "/TraySwitch true").size(), 1u);
+  std::vector<std::string> bins = Matching(pd, "/OutputAttributes");
+  ASSERT_EQ(bins.size(), 2u) << ::testing::PrintToString(pd);
+  EXPECT_TRUE(Has(bins[0], "/Priority [7]")) << bins[0];
+  EXPECT_TRUE(Has(bins[1], "/Priority [2]")) << bins[1];  // no key for bin 2: the number
+}
+
+// "/{BIND " does nothing here; "/{DUPL " replaces the page's duplex type and margin, which
+// rewrites the duplex option and starts the sides again (type 1, 5 mm: 14 points up on the
+// front, down on the back).
+TEST_F(PsoutTest, BindChangesNothingDuplOverridesThePage) {
+  PageSpec p;
+  p.duplex = 2, p.binding = 10;
+  Settings("");
+  StartJob("", OneFieldForm(p));
+  Send("/{BIND 1 20}/");
+  EndPage();
+  Send("/{DUPL 1 5}/");
+  EndPage();
+  EndPage();
+  Send("/{DUPL 0 0}/");
+  EndPage();
+  EndJob();
+  const std::string& out = pstest::Captured();
+  std::vector<std::string> shifts;
+  for (size_t at = out.find("%%EndPageSetup\r\n"); at != std::string::npos;
+       at = out.find("%%EndPageSetup\r\n", at + 1)) {
+    size_t from = at + 16, to = out.find("\r\n", from);
+    shifts.push_back(out.substr(from, to - from));
+  }
+  EXPECT_EQ(shifts, (std::vector<std::string>{"28 0 tr", "0 -14 tr", "0 14 tr",
+                                              "[0.18 0 0 0.18 0 0] concat"}));
+  EXPECT_EQ(Count(out, "currentpagedevice /Duplex known"), 3);
+  EXPECT_TRUE(Has(out, "{2 dict dup /Duplex true put dup /Tumble true put setpagedevice} if"));
+  EXPECT_TRUE(Has(out, "{1 dict dup /Duplex false put setpagedevice} if"));
 }
 
 // --- ORVEX8000 -------------------------------------------------------------------------------
@@ -412,6 +539,40 @@ TEST_F(PsoutTest, ColourTexts) {
 }
 
 // A colour model prints colour, one without the colour flag does not.
+// A barcode field draws in its own colour row: every vector bar and its readable text, or the
+// raster of BarcodeToImage, take palette 1 (red); the text field keeps palette 0 (blue).
+TEST_F(PsoutTest, BarcodeBarsInTheirFieldsColour) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  struct Case {
+    const char* keys;
+    const char* red;   // the bars set in red
+    const char* bars;  // every bar, whatever its colour (null: one raster)
+  } cases[] = {{"", "cp gs 1 0 0 r f gr n", "cp gs "},
+               {"[PostScript]\nBarcodeToImage=True\n", "gs\r\n1 0 0 r\r\n200 2837 tr ", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TearDown();
+    SetUp();
+    Settings(c.keys);
+    StartJob("", pstest::PageLine({}) + pstest::FieldLine(1, "F0", 400, 400, 3000) +
+                     "Field 2 BC 16 40 1 1 1 1 1300 0 200 1540 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                     "\"\" \"1\" -1 0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                     "0 1\nCField F0 0\nCField BC 1\nColor 0 0 255 255 0 0\n");
+    Field("F0", "text");
+    Field("BC", "INV-2026-0417");
+    EndPage();
+    EndJob();
+    const std::string& out = pstest::Captured();
+    EXPECT_GT(Count(out, c.red), 0) << out;
+    if (c.bars) {
+      EXPECT_EQ(Count(out, c.bars), Count(out, c.red));
+      EXPECT_TRUE(Has(out, "\r\n1 0 0 r\r\n[20 0 0 20 0 0]/"));  // the readable text
+    }
+    EXPECT_TRUE(Has(out, "\r\n0 0 1 r\r\n"));
+    EXPECT_EQ(Render(out).exit_code, 0);
+  }
+}
+
 TEST_F(PsoutTest, ColourOnlyOnColourModels) {
   Settings("");
   StartJob("DP300", ColourForm());

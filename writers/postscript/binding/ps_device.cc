@@ -229,7 +229,8 @@ void PutInputAttributes() {
     if (m < 0) m = t;
     PutPsLine("currentpagedevice /MediaPosition known");
     PutPsLine(Fmt("{1 dict dup /MediaPosition %d put setpagedevice} if", m));
-  } else if (t == -1 && sent.tray != -1) {
+  } else if (t == -1 && (FirstPage() || sent.tray != -1)) {
+    // A job's first page asks again: the printer starts every job on its own trays.
     PutPsLine("1 dict dup /ManualFeed true put setpagedevice");
   }
   sent.tray = t;
@@ -492,6 +493,8 @@ void PsDeviceJobStart() {
   PsWriterState& s = PsState();
   SettleJobModel();
   s.device.jobModelSettled = false;  // the next job looks again
+  // Every job starts on a front side, also where no option of its model starts the sides.
+  s.device.sideCount = 0;
   const engine::PageRecord& p = CurrentPage();
   std::string paperLine = ModelId() == kModelJpp
                               ? JppPaperLine(p.Size, p.Landscape != 0, p.PaperWidth, p.PaperLength)
@@ -600,7 +603,9 @@ bool PsEngineMakesCopies() {
   try {
     PsWriterState& s = PsState();
     SettleJobModel();
-    if (!ModelFlag(kFlagNumCopies)) return s.device.engineMakesCopies;
+    // A model that writes no NumCopies leaves every copy to the engine, whatever an earlier
+    // job's model had the printer make.
+    if (!ModelFlag(kFlagNumCopies)) return s.device.engineMakesCopies = true;
     return CurrentPage().Parts > 1 || PageDuplexOrOverride() > 0;
   } catch (...) {
     return true;
