@@ -496,12 +496,15 @@ int DeAllocEntry() {
   FreeFormTables();
   if (Build().field_work_tables) WriterDeAlloc_LP();
   FreeWorkTables();
-  if (st.EscBPrintBuff) {
+  // Bytes a command already sent (a printer reset before the first form, a verb between
+  // pages) are the job's: a buffer that holds them stays, and they go out ahead of the next
+  // bytes or at the job signal's flush. An empty one is kept for the next AllocInitialize.
+  if (st.EscBPrintBuff && st.esc_fill <= 0) {
     DropKeptEscapeBuff();
     g_kept_escape_buff = st.EscBPrintBuff;
+    st.EscBPrintBuff = nullptr;
+    st.esc_fill = 0;
   }
-  st.EscBPrintBuff = nullptr;
-  st.esc_fill = 0;
   if (Services().forget_rensya_originals) Services().forget_rensya_originals();
   FreeSlots();
   if (Services().vuzed_init) Services().vuzed_init(2);
@@ -516,6 +519,12 @@ void FreeAtDetach() {
   if (!st.PrintBuff || plat::MemIsOurs(st.PrintBuff)) {
     GMemFree(st.PrintBuff);
     st.PrintBuff = nullptr;
+  }
+  // A buffer DeAlloc kept for its pending bytes: nothing sends them once the library goes.
+  if (!st.EscBPrintBuff || plat::MemIsOurs(st.EscBPrintBuff)) {
+    GMemFree(st.EscBPrintBuff);
+    st.EscBPrintBuff = nullptr;
+    st.esc_fill = 0;
   }
   DropKeptSlots();
   DropKeptEscapeBuff();

@@ -209,6 +209,46 @@ TEST_F(RpdlCommands, SingleVerbs) {
   }
 }
 
+// A verb that sends its bytes at once before a form is loaded (after KyInit, or between a
+// page and the next KySetForm) still reaches the printer: once more than the job without it
+// (the job end resets the printer too), the first time after `pages_before` pages.
+TEST_F(RpdlCommands, BytesSentBeforeAFormLoadAreKept) {
+  const std::string reset = "\x1b\x1aI";
+  const std::string rmdir = kEscDc2 + ":-FORMS 2004\x1b ";
+  const struct {
+    const char* name;
+    Steps steps;
+    size_t command;  // the step that sends the bytes
+    std::string bytes;
+    int pages_before;
+  } rows[] = {
+      {"ResetBeforeTheFirstForm", {"/{RESET}/", "form", "page"}, 0, reset, 0},
+      {"DirdBeforeTheFirstForm", {"/{PATH forms 2004}/", "/{DIRD}/", "form", "page"}, 1, rmdir, 0},
+      {"ResetBetweenPages", {"form", "page", "/{RESET}/", "form", "page"}, 2, reset, 1},
+      {"ResetBeforeTheJobEnd", {"form", "page", "/{RESET}/"}, 2, reset, 1},
+  };
+  auto count = [](const std::string& out, const std::string& bytes) {
+    int n = 0;
+    for (size_t p = out.find(bytes); p != std::string::npos; p = out.find(bytes, p + 1)) ++n;
+    return n;
+  };
+  for (const auto& r : rows) {
+    for (const bool socket : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (socket ? " socket" : " file"));
+      Steps without = r.steps;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(r.command));
+      const std::string out = Run(r.steps, socket);
+      EXPECT_EQ(count(out, r.bytes), count(Run(without, socket), r.bytes) + 1);
+      const size_t at = out.find(r.bytes);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(count(out.substr(0, at), kData), r.pages_before);
+      EXPECT_EQ(count(out, kData), 1 + (r.steps.back() == "page" && r.pages_before > 0));
+      const pdl::Decoded d = pdl::DecodeRpdl(out);
+      EXPECT_TRUE(d.ok()) << d.error << " at " << d.offset;
+    }
+  }
+}
+
 // An argument with a control byte would end the printer-disk command and run the rest as
 // printer commands: it is refused with -40, kept nowhere, and nothing of it is sent.
 TEST_F(RpdlCommands, ControlBytesInDiskArgumentsAreRefused) {

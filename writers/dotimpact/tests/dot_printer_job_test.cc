@@ -66,6 +66,8 @@ struct Case {
   std::string want;
   std::vector<std::string> after_first{};  // commands after the first page
   bool no_fields = false;  // the form holds a picture and no field; the page gets no data
+  std::vector<std::string> before_form{};  // commands after KyInit, before the first KySetForm
+  bool form_again = false;  // every page names the form (KySetForm before each)
 };
 
 std::vector<Case> Cases() {
@@ -100,6 +102,22 @@ std::vector<Case> Cases() {
        E + "a" + E + "T30" + CRLF + kPrStart + kPrPage + CR + E + "b"},
       {"EscpFeed", "ESCP", 2, 0, "", 1, {"/{FEED 1,30}/"},
        E + B({'3', 45}) + CRLF + kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
+      // The same feed sent before the first form is loaded is not lost at the form load.
+      {"Pr201FeedBeforeTheForm", "PR201", 2, 0, "", 1, {},
+       E + "a" + E + "T30" + CRLF + kPrStart + kPrPage + CR + E + "b", {}, false,
+       {"/{FEED 1,30}/"}},
+      {"EscpFeedBeforeTheForm", "ESCP", 2, 0, "", 1, {},
+       E + B({'3', 45}) + CRLF + kEsStart + kEsPage + kEsEnd + kEsSheetEnd, {}, false,
+       {"/{FEED 1,30}/"}},
+      // And between a page and the next KySetForm: ahead of the second sheet.
+      {"Pr201FeedBetweenForms", "PR201", 2, 0, "", 2, {},
+       E + "a" + kPrStart + kPrPage + CR + E + "a" + E + "T30" + CRLF + kPrStart + kPrPageBare +
+           FF + "\x19" + CR + kPrReset + CR + E + "b",
+       {"/{FEED 1,30}/"}, false, {}, true},
+      {"EscpFeedBetweenForms", "ESCP", 2, 0, "", 2, {},
+       kEsStart + kEsPage + kEsEnd + kEsSheetEnd + E + B({'3', 45}) + CRLF + kEsStart + kEsPage +
+           kEsEnd + kEsSheetEnd,
+       {"/{FEED 1,30}/"}, false, {}, true},
       // EMPH is accepted (no bit image on these pages: the bytes are the plain job's).
       {"EscpEmphasis", "ESCP", 2, 0, "", 1, {"/{EMPH}/"},
        kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
@@ -148,9 +166,12 @@ printjob::JobSpec Spec(const paxtest::TempHome& home, const Case& c, const std::
   spec.output = out;
   spec.moreIni = std::string("[DotPrinter]\n") + c.ini;
   home.WriteFile("DOT.FRM", Form(c.size, c.length, c.no_fields));
+  spec.afterInit = [cmds = c.before_form](int h) {
+    for (const std::string& t : cmds) EXPECT_EQ(KyComout(h, t.c_str()), 0) << t;
+  };
   for (int p = 0; p < c.pages; ++p) {
     printjob::Page page;
-    page.form = p == 0 ? home.Path("DOT.FRM") : "";
+    page.form = p == 0 || c.form_again ? home.Path("DOT.FRM") : "";
     page.before = p == 0 ? c.before : std::vector<std::string>{};
     if (p == 0) page.after = c.after_first;
     // A blank value: these cases are about the paper, the texts are dot_text_test's.
