@@ -1682,6 +1682,10 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
     ASSERT_EQ(r.endPage.size(), 2u);
     EXPECT_EQ(r.endPage[0], 0) << DebugLog();
     EXPECT_EQ(r.endPage[1], 0);
+    // The TIFF's temporary BMP is named in the log (level 5).
+    EXPECT_NE(DebugLog().find("TIFFの印刷の為に作ったビットマップファイル名 = [" + tmp + "/"),
+              std::string::npos)
+        << DebugLog();
     std::vector<std::string> docs = device_.Docs(before + 1);
     ASSERT_EQ(docs.size(), before + 1);
     home.WriteFile("pic.pdf", docs.back());

@@ -152,7 +152,11 @@ int Convert(char* path, int room, bool failed_as_empty) {
     unlink(temp.c_str());
     return -1;
   }
-  engine::EngineLog(5, "TIFF -> BMP [%s]\r\n", temp.c_str());
+  // "TIFFの印刷の為に作ったビットマップファイル名 = [%s]"
+  engine::EngineLog(5,
+                    "TIFF\x82\xCC\x88\xF3\x8D\xFC\x82\xCC\x88\xD7\x82\xC9\x8D\xEC\x82\xC1\x82\xBD"
+                    "\x83r\x83" "b\x83g\x83}\x83" "b\x83v\x83t\x83@\x83" "C\x83\x8B\x96\xBC = [%s]\r\n",
+                    temp.c_str());
   memcpy(path, temp.c_str(), temp.size() + 1);
   return 1;
 }
