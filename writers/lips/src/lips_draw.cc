@@ -265,6 +265,58 @@ struct BoxView {
       cut, frame_row, fill_row;
 };
 
+// The log lines of the rules and boxes (level 5); the LIPS III writer logs them without
+// palettes.
+// "<Line>[%d/%d] 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d] ﾊﾟﾚｯﾄ[%d]"
+constexpr char kLineLog[] =
+    "<Line>[%d/%d] \x8D\xC0\x95W[(%d, %d)-(%d, %d)] \x95\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d] "
+    "\x90\xFC\x92[[%d] \x95`\x89\xE6\x98_\x97\x9D[%d] \xCA\xDF\xDA\xAF\xC4[%d]\r\n";
+// "<Line>[%d/%d] 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d]"
+constexpr char kLineLogPlain[] =
+    "<Line>[%d/%d] \x8D\xC0\x95W[(%d, %d)-(%d, %d)] \x95\x9D[%d:%d] \xCA\xDF"
+    "\xC0\xB0\xDD[%d] \x90\xFC\x92[[%d] \x95`\x89\xE6\x98_\x97\x9D[%d]\r\n";
+// "ﾌｫｰﾑ登録<fLine> 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] ﾊﾟﾚｯﾄ[%d]"
+constexpr char kFormLineLog[] =
+    "\xCC\xAB\xB0\xD1\x93o\x98^<fLine> \x8D\xC0\x95W[(%d, %d)-(%d, %d)] \x95"
+    "\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d] \xCA\xDF\xDA\xAF\xC4[%d]\r\n";
+// "ﾌｫｰﾑ登録<fLine> 座標[(%d, %d)-(%d, %d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d]"
+constexpr char kFormLineLogPlain[] =
+    "\xCC\xAB\xB0\xD1\x93o\x98^<fLine> \x8D\xC0\x95W[(%d, %d)-(%d, %d)] "
+    "\x95\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d]\r\n";
+// "<Box> idx[%d] 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]"
+constexpr char kBoxLog[] =
+    "<Box> idx[%d] \x8D\xC0\x95W[(%d,%d)-(%d,%d)] \x8AO"
+    "\x90\xFC[%d] \x8Ap[%d:%d] \x94\xBC\x8C" "a[%d]\r\n";
+// "ﾌｫｰﾑ登録<fBox> idx[%d]座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]"
+constexpr char kFormBoxLog[] =
+    "\xCC\xAB\xB0\xD1\x93o\x98^<fBox> idx[%d]\x8D\xC0\x95W[(%d,%d)-(%d,%d)] "
+    "\x8AO\x90\xFC[%d] \x8Ap[%d:%d] \x94\xBC\x8C" "a[%d]\r\n";
+// "線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d]"
+constexpr char kBoxWidthLog[] =
+    "%s\x90\xFC\x95\x9D[%d:%d] \x90\xFC\xCA\xDF\xC0\xB0\xDD[%d] "
+    "\x93h\xCA\xDF\xC0\xB0\xDD[%d] \x94Z\x93x[%d]\r\n";
+// "ﾗｲﾝﾊﾟﾚｯﾄ[%d] 塗ﾊﾟﾚｯﾄ[%d]"
+constexpr char kBoxPaletteLog[] =
+    "              \xD7\xB2\xDD\xCA\xDF\xDA\xAF"
+    "\xC4[%d] \x93h\xCA\xDF\xDA\xAF\xC4[%d]\r\n";
+// "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[%02d] RGB=[%04d,%04d,%04d]"
+constexpr char kPaletteLog[] =
+    "[\xCA\xDF\xDA\xAF\xC4\xB6\xD7\xB0RGB\x93o\x98^] \xCA"
+    "\xDF\xDA\xAF\xC4=[%02d] RGB=[%04d,%04d,%04d]\r\n";
+
+bool LogsPalette() { return !(g_dialect && g_dialect->log_without_palette); }
+int LoggedPalette(int32_t row) { return ColourOn() ? PaletteOf(row) : -1; }
+
+// A box's lines of the log: a page Box (form false) or one of the form's fBoxes.
+void LogBox(bool form, int index, const BoxView& b) {
+  engine::EngineLog(5, form ? kFormBoxLog : kBoxLog, index, AdjX(b.x1), AdjY(b.y1), AdjX(b.x2),
+                    AdjY(b.y2), b.frame, b.corners, b.cut, b.radius);
+  engine::EngineLog(5, kBoxWidthLog, form ? "              " : "      ", b.direct,
+                    WidthDots(b.width, b.direct), b.line_type, b.paint, b.tint);
+  if (!form && LogsPalette() && ColourOn())
+    engine::EngineLog(5, kBoxPaletteLog, PaletteOf(b.frame_row), PaletteOf(b.fill_row));
+}
+
 void OneBox(const BoxView& b) {
   V("}H", {DrawingLogic(b.logic)});
   Pair p = LinePattern(b.line_type);
@@ -343,9 +395,11 @@ void VectorSectionBegin(bool landscape) {
     const engine::ColorPaletteData& pal = engine::ColourPalette();
     for (int i = 0; i < engine::kPaletteEntries; ++i) {
       const engine::Rgb& c = pal.palette[i];
-      PutVectorInt(&s, c.r * 1000 / 255);
-      PutVectorInt(&s, c.g * 1000 / 255);
-      PutVectorInt(&s, c.b * 1000 / 255);
+      const int r = c.r * 1000 / 255, g = c.g * 1000 / 255, b = c.b * 1000 / 255;
+      engine::EngineLog(5, kPaletteLog, i, r, g, b);
+      PutVectorInt(&s, r);
+      PutVectorInt(&s, g);
+      PutVectorInt(&s, b);
     }
     s.push_back(kIS2);
     Emit(s);
@@ -362,6 +416,14 @@ void Write_LineLIPS() {
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::LineRecord& l = t.rec[i];
     if (!PrintsHere(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
+    const int dots = WidthDots(l.LineWidth, l.WidthDirect);
+    if (LogsPalette())
+      engine::EngineLog(5, kLineLog, i + 1, t.count, AdjX(l.X1), AdjY(l.Y1), AdjX(l.X2),
+                        AdjY(l.Y2), l.WidthDirect, dots, l.LineType, l.Spare3, l.Spare8,
+                        LoggedPalette(l.ColourKey));
+    else
+      engine::EngineLog(5, kLineLogPlain, i + 1, t.count, AdjX(l.X1), AdjY(l.Y1), AdjX(l.X2),
+                        AdjY(l.Y2), l.WidthDirect, dots, l.LineType, l.Spare3, l.Spare8);
     // Tokens 3 and 8 of a Line: its cap and its drawing logic.
     OneLine(l.LineType, l.LineWidth, l.WidthDirect, l.Spare3, l.Spare8, l.X1, l.Y1, l.X2, l.Y2,
             l.ColourKey);
@@ -372,6 +434,13 @@ void WriteFormLines() {
   const engine::Table<engine::FLineRecord>& t = engine::Tables().fline;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FLineRecord& l = t.rec[i];
+    const int dots = WidthDots(l.LineWidth, l.WidthDirect);
+    if (LogsPalette())
+      engine::EngineLog(5, kFormLineLog, AdjX(l.X1), AdjY(l.Y1), AdjX(l.X2), AdjY(l.Y2),
+                        l.WidthDirect, dots, l.LineType, LoggedPalette(l.ColourKey));
+    else
+      engine::EngineLog(5, kFormLineLogPlain, AdjX(l.X1), AdjY(l.Y1), AdjX(l.X2), AdjY(l.Y2),
+                        l.WidthDirect, dots, l.LineType);
     OneLine(l.LineType, l.LineWidth, l.WidthDirect, 0, 0, l.X1, l.Y1, l.X2, l.Y2, l.ColourKey);
   }
 }
@@ -384,9 +453,12 @@ void Write_Box() {
     const engine::BoxRecord& b = t.rec[i];
     if (!PrintsHere(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
     // Token 12 of a Box: its drawing logic.
-    OneBox({b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2, b.Y2,
-            b.Corners, b.CornerSize, b.Spare12, b.Tint, b.CornerCut, b.FrameColourKey,
-            b.FillColourKey});
+    const BoxView v{b.LineType, b.LineWidth, b.WidthDirect,    b.Paint,     b.Frame,
+                    b.X1,       b.Y1,        b.X2,             b.Y2,        b.Corners,
+                    b.CornerSize, b.Spare12, b.Tint,           b.CornerCut, b.FrameColourKey,
+                    b.FillColourKey};
+    LogBox(false, i, v);
+    OneBox(v);
   }
 }
 
@@ -395,8 +467,12 @@ void WriteFormBoxes() {
   D().last_density = -1;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FBoxRecord& b = t.rec[i];
-    OneBox({b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame, b.X1, b.Y1, b.X2, b.Y2,
-            b.Corners, b.CornerSize, 0, b.Tint, b.CornerCut, b.FrameColourKey, b.FillColourKey});
+    const BoxView v{b.LineType, b.LineWidth, b.WidthDirect, b.Paint, b.Frame,
+                    b.X1,       b.Y1,        b.X2,          b.Y2,    b.Corners,
+                    b.CornerSize, 0,         b.Tint,        b.CornerCut, b.FrameColourKey,
+                    b.FillColourKey};
+    LogBox(true, i, v);
+    OneBox(v);
   }
 }
 
