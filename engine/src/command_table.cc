@@ -57,7 +57,7 @@ bool FormLoaded() { return Tables().loaded; }
 // The text after the verb up to "}/" (SPEC, ADFR).
 std::string TextAfterVerb(const Command& cmd) {
   std::string rest = cmd.text.substr(strlen(VerbLiteral(cmd.verb)));
-  size_t end = rest.find("}/");
+  size_t end = plat::SjisFind(rest, "}/");
   return end == std::string::npos ? rest : rest.substr(0, end);
 }
 

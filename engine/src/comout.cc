@@ -73,7 +73,7 @@ bool Ignored(const std::string& line) {
 // Whether an FDID line names a field of the loaded form.
 bool NamesAField(const std::string& line) {
   std::string name = line.substr(7);  // after "/{FDID "
-  size_t end = name.find("}/");
+  size_t end = plat::SjisFind(name, "}/");
   if (end != std::string::npos) name.resize(end);
   return FindFieldByName(name.c_str()) >= 0;
 }

@@ -245,7 +245,7 @@ void FreeGaijiFontMap() {
 void AddGaijiFontMap(const char* command) {
   if (!command) return;
   std::string text = command;
-  size_t end = text.find("}/");
+  size_t end = plat::SjisFind(text, "}/");
   size_t pos = 7;
   auto malformed = [&] { EngineLog(1, texts::kSfntParseError, command); };
   auto is_sep = [](char c) { return c == ' ' || c == ','; };

@@ -460,6 +460,44 @@ void SetLineFromBox(std::vector<LineRecord>* pieces, int x1, int y1, int x2, int
   pieces->push_back(l);
 }
 
+// The debug lines of the merged cells (level 8).
+// "ﾌｨｰﾙﾄﾞの座標=[%d,%d,%d,%d], 除去座標=[%d,%d,%d,%d]"
+constexpr char kLogFieldArea[] =
+    "\xCC\xA8\xB0\xD9\xC4\xDE\x82\xCC\x8D\xC0\x95W=[%d,%d,%d,%d], "
+    "\x8F\x9C\x8B\x8E\x8D\xC0\x95W=[%d,%d,%d,%d]";
+// "領域の左側から領域内部にある罫線 X[%d,%d]Y[%d,%d] --> [%d,%d]"
+constexpr char kLogLineLeftIn[] =
+    "\x97\xCC\x88\xE6\x82\xCC\x8D\xB6\x91\xA4\x82\xA9\x82\xE7\x97\xCC\x88\xE6\x93\xE0"
+    "\x95\x94\x82\xC9\x82\xA0\x82\xE9\x8Cr\x90\xFC X[%d,%d]Y[%d,%d] --> [%d,%d]";
+// "領域内部から領域に右側にある罫線 X[%d,%d]Y[%d,%d] --> [%d,%d]"
+constexpr char kLogLineInRight[] =
+    "\x97\xCC\x88\xE6\x93\xE0\x95\x94\x82\xA9\x82\xE7\x97\xCC\x88\xE6\x82\xC9\x89" "E"
+    "\x91\xA4\x82\xC9\x82\xA0\x82\xE9\x8Cr\x90\xFC X[%d,%d]Y[%d,%d] --> [%d,%d]";
+// "領域左側から領域右側へ突き抜けてる罫線 X[%d,%d] Y[%d,%d]"
+constexpr char kLogLineThrough[] =
+    "\x97\xCC\x88\xE6\x8D\xB6\x91\xA4\x82\xA9\x82\xE7\x97\xCC\x88\xE6\x89" "E\x91\xA4\x82"
+    "\xD6\x93\xCB\x82\xAB\x94\xB2\x82\xAF\x82\xC4\x82\xE9\x8Cr\x90\xFC X[%d,%d] Y[%d,%d]";
+// "<横> 領域の左側から領域内部にある罫線 X[%d,%d]Y[%d,%d] --> Y2=[%d]"
+constexpr char kLogSideLeftIn[] =
+    "<\x89\xA1> \x97\xCC\x88\xE6\x82\xCC\x8D\xB6\x91\xA4\x82\xA9\x82\xE7\x97\xCC\x88\xE6"
+    "\x93\xE0\x95\x94\x82\xC9\x82\xA0\x82\xE9\x8Cr\x90\xFC X[%d,%d]Y[%d,%d] --> Y2=[%d]";
+// "<横> 領域内部から領域に右側にある罫線 X[%d,%d]Y[%d,%d] --> Y1=[%d]"
+constexpr char kLogSideInRight[] =
+    "<\x89\xA1> \x97\xCC\x88\xE6\x93\xE0\x95\x94\x82\xA9\x82\xE7\x97\xCC\x88\xE6\x82\xC9"
+    "\x89" "E\x91\xA4\x82\xC9\x82\xA0\x82\xE9\x8Cr\x90\xFC X[%d,%d]Y[%d,%d] --> Y1=[%d]";
+// "<横> 領域左側から領域右側へ突き抜けてる罫線 X[%d,%d] Y[%d,%d]"
+constexpr char kLogSideThrough[] =
+    "<\x89\xA1> \x97\xCC\x88\xE6\x8D\xB6\x91\xA4\x82\xA9\x82\xE7\x97\xCC\x88\xE6\x89" "E\x91\xA4"
+    "\x82\xD6\x93\xCB\x82\xAB\x94\xB2\x82\xAF\x82\xC4\x82\xE9\x8Cr\x90\xFC X[%d,%d] Y[%d,%d]";
+// "ｾﾝﾀﾘﾝｸﾞ(横) 最初X1,X2=[%d,%d], 最後X1,X2=[%d,%d], R,L=[%d,%d], FldX=[%d]"
+constexpr char kLogCentre[] =
+    "\xBE\xDD\xC0\xD8\xDD\xB8\xDE(\x89\xA1) \x8D\xC5\x8F\x89X1,X2=[%d,%d], "
+    "\x8D\xC5\x8C\xE3X1,X2=[%d,%d], R,L=[%d,%d], FldX=[%d]";
+// "ｾﾝﾀﾘﾝｸﾞ(横) ﾌｨｰﾙﾄﾞ座標の調整 X=[%d]"
+constexpr char kLogCentreX[] =
+    "\xBE\xDD\xC0\xD8\xDD\xB8\xDE(\x89\xA1) \xCC\xA8\xB0\xD9"
+    "\xC4\xDE\x8D\xC0\x95W\x82\xCC\x92\xB2\x90\xAE X=[%d]";
+
 bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vector<int>& fields) {
   EngineTables& t = Tables();
   LayoutState& L = Layout();
@@ -499,6 +537,10 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
   } else {
     if (nmin != INT32_MIN) R.y1 = nmin;
     if (nmax != INT32_MAX) R.y2 = nmax;
+  }
+  {
+    const Rect rc = GetFieldRect(fields[0]);
+    EngineLog(8, kLogFieldArea, rc.x1, rc.y1, rc.x2, rc.y2, R.x1, R.y1, R.x2, R.y2);
   }
   std::vector<LineRecord> pieces;
   try {
@@ -548,10 +590,13 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
         if (near(l.X1, R.x1) && near(l.X2, R.x2)) {
           Hide(l.Tsuzuri, sizeof l.Tsuzuri, &l.Printable);
         } else if (l.X1 < R.x1 && near(l.X2, R.x2)) {
+          EngineLog(8, kLogLineLeftIn, l.X1, l.X2, l.Y1, l.Y2, l.X1, R.x1 - 1);
           l.X2 = R.x1 - 1;
         } else if (near(l.X1, R.x1) && l.X2 > R.x2) {
+          EngineLog(8, kLogLineInRight, l.X1, l.X2, l.Y1, l.Y2, R.x2 + 1, l.X2);
           l.X1 = R.x2 + 1;
         } else if (l.X1 < R.x1 && l.X2 > R.x2) {
+          EngineLog(8, kLogLineThrough, l.X1, l.X2, l.Y1, l.Y2);
           LineRecord p = l;
           p.X2 = R.x1 - 1;
           pieces.push_back(p);
@@ -561,10 +606,13 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
         if (near(l.Y1, R.y1) && near(l.Y2, R.y2)) {
           Hide(l.Tsuzuri, sizeof l.Tsuzuri, &l.Printable);
         } else if (l.Y1 < R.y1 && near(l.Y2, R.y2)) {
+          EngineLog(8, kLogSideLeftIn, l.X1, l.X2, l.Y1, l.Y2, R.y1 - 1);
           l.Y2 = R.y1 - 1;
         } else if (near(l.Y1, R.y1) && l.Y2 > R.y2) {
+          EngineLog(8, kLogSideInRight, l.X1, l.X2, l.Y1, l.Y2, R.y2 + 1);
           l.Y1 = R.y2 + 1;
         } else if (l.Y1 < R.y1 && l.Y2 > R.y2) {
+          EngineLog(8, kLogSideThrough, l.X1, l.X2, l.Y1, l.Y2);
           LineRecord p = l;
           p.Y2 = R.y1 - 1;
           pieces.push_back(p);
@@ -587,9 +635,11 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
       if (keep.Direction != 0) keep.EndPos += y - keep.Y;
       keep.Y = y;
     } else {
+      EngineLog(8, kLogCentre, first.x1, first.x2, last.x1, last.x2, R.x2, R.x1, keep.X);
       int x = R.x1 + ((R.x2 - R.x1) - (rc.x2 - rc.x1)) / 2;
       if (keep.Direction == 0) keep.EndPos += x - keep.X;
       keep.X = x;
+      EngineLog(8, kLogCentreX, x);
     }
   }
   return AppendPieces(pieces);

@@ -17,6 +17,7 @@
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "platform/sjis.h"
 
 namespace engine {
 namespace {
@@ -170,7 +171,7 @@ void FreeOneMergeForm(MergeEntry& e) {
 
 std::string AdfrName(const Command& cmd) {
   std::string rest = cmd.text.substr(strlen(VerbLiteral(cmd.verb)));
-  size_t end = rest.find("}/");
+  size_t end = plat::SjisFind(rest, "}/");
   if (end != std::string::npos) rest.resize(end);
   size_t from = rest.find_first_not_of(' ');
   size_t to = rest.find_last_not_of(" \r\n");

@@ -175,6 +175,8 @@ TEST_F(CommandTable, InterpreterStateOfItsOwnVerbs) {
   EXPECT_EQ(st.spec_driver, "ABC DEF");
   Send("/{SPEC }/\r\n");
   EXPECT_EQ(st.spec_driver, "");
+  Send("/{SPEC A\x83}/B}/");  // the second byte of a double-byte character ends nothing
+  EXPECT_EQ(st.spec_driver, "A\x83}/B");
 }
 
 TEST_F(CommandTable, CaseAndUnknownVerbs) {

@@ -2,10 +2,12 @@
 // the merged area, SubForms filled with empty Records to their end, edge boxes reaching the
 // last Record, SubForm frames with rounded corners carried onto the last Record, and the
 // masks of a two-part form. After every page the tables are the tables as read.
+#include <algorithm>
 #include <random>
 #include <set>
 
 #include "layout_fixture.h"
+#include "platform/sjis.h"
 
 namespace engine {
 bool BuildCornerList();  // layout_growth.cc: the corner list of the page's objects, afresh
@@ -27,8 +29,29 @@ std::string TableForm(int code_flags) {
   return f;
 }
 
+// The engine's debug lines of a test, in UTF-8 (the trace on while one is kept).
+std::vector<std::string>& Logged() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void KeepLine(const char* text, int) { Logged().push_back(plat::SjisToUtf8(text)); }
+bool LoggedLine(const std::string& line) {
+  return std::find(Logged().begin(), Logged().end(), line) != Logged().end();
+}
+
 class Merge : public LayoutTest {
  protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    Logged().clear();
+    engine::SetEngineLogSink(KeepLine);
+    engine::State().trace_level = 1;
+  }
+  void TearDown() override {
+    engine::State().trace_level = 0;
+    engine::SetEngineLogSink(nullptr);
+    LayoutTest::TearDown();
+  }
   void Rows(const std::vector<std::string>& codes) {
     Send("/{SUBF T}/");
     int n = 0;
@@ -57,6 +80,12 @@ TEST_F(Merge, EmptyCellsJoinTheCellAbove) {
     EXPECT_EQ(p.LinesAt(701, y, 1100, y), 1) << y;
   }
   EXPECT_EQ(p.LinesAt(100, 1400, 1100, 1400), 1);  // below the merged cells: untouched
+  // The merged area and each rule cut through are logged.
+  EXPECT_TRUE(LoggedLine("ﾌｨｰﾙﾄﾞの座標=[450,1020,624,1078], 除去座標=[400,1020,700,1378]"));
+  for (int y : {1100, 1200, 1300})
+    EXPECT_TRUE(LoggedLine("領域左側から領域右側へ突き抜けてる罫線 X[100,1100] Y[" +
+                           std::to_string(y) + "," + std::to_string(y) + "]"))
+        << y;
   EXPECT_TRUE(Geometry() == as_read_);
 }
 
@@ -87,6 +116,12 @@ TEST_F(Merge, SideBySideCellsJoinTheCellOnTheLeft) {
     EXPECT_EQ(p.LinesAt(x, 701, x, 1100), 1) << x;
   }
   for (int x : {1400, 1500}) EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 1) << x;  // right of them
+  for (int x : {1100, 1200, 1300})
+    EXPECT_TRUE(LoggedLine("<横> 領域左側から領域右側へ突き抜けてる罫線 X[" + std::to_string(x) +
+                           "," + std::to_string(x) + "] Y[100,1100]"))
+        << x;
+  EXPECT_TRUE(LoggedLine("ｾﾝﾀﾘﾝｸﾞ(横) ﾌｨｰﾙﾄﾞ座標の調整 X=[" + std::to_string(1020 + (358 - 58) / 2) +
+                         "]"));
   EXPECT_TRUE(Geometry() == as_read_);
 }
 

@@ -292,6 +292,20 @@ TEST_F(EngineFormTest, MergeFormsAppendInAdfrOrderForOneReadOnly) {
   EXPECT_EQ(engine::Tables().line.count, 1);
 }
 
+// A merge form in a folder whose name ends in a character with "}" as its second byte (マ,
+// 0x83 0x7D): the "/" after it does not end the command, the name is taken whole.
+TEST_F(EngineFormTest, MergeFormNameEndsAtTheCommandsEndOnly) {
+  Settings("");
+  home.WriteIni("M.FRM", kMain);
+  const std::string folder = "\x83t\x83H\x81[\x83}";  // フォーマ
+  std::filesystem::create_directories(home.Path(folder));  // the name's bytes, as given
+  home.WriteIni(folder + "/A.FRM", kMergeA);
+  ASSERT_EQ(Cmd("/{ADFR " + home.Path(folder + "/A.FRM") + "}/"), 0);
+  EXPECT_EQ(engine::MergeFormCount(), 1);
+  ASSERT_EQ(Load(home.Path("M.FRM")), 0);
+  EXPECT_EQ(engine::Tables().line.count, 2);
+}
+
 TEST_F(EngineFormTest, MergeFormsThatCannotBeUsedAreSkipped) {
   Settings("");
   home.WriteIni("M.FRM", kMain);

@@ -34,6 +34,14 @@ bool SjisIsTrailAt(std::string_view text, size_t pos) {
   return i > pos;
 }
 
+size_t SjisFind(std::string_view text, std::string_view what) {
+  for (size_t i = 0; i + what.size() <= text.size();) {
+    if (text.compare(i, what.size(), what) == 0) return i;
+    i += (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+  }
+  return std::string_view::npos;
+}
+
 void SjisUpperInPlace(char* text, size_t n) {
   // Command texts and field names are mostly ASCII: eight bytes at a time while none has its
   // high bit set (no lead byte among them), so no double-byte character starts in the block.

@@ -35,6 +35,10 @@ TEST(Sjis, CutNeverSplitsDoubleByte) {
   EXPECT_TRUE(plat::SjisIsTrailAt(text, 2));
   EXPECT_FALSE(plat::SjisIsTrailAt(text, 3));
   EXPECT_TRUE(plat::SjisIsTrailAt(text, 5));
+  // A find starts at characters only: the "}/" inside マ/ (0x83 0x7D, "/") is none.
+  EXPECT_EQ(plat::SjisFind("A\x83}/B}/", "}/"), 5u);
+  EXPECT_EQ(plat::SjisFind("\x83}/", "}/"), std::string::npos);
+  EXPECT_EQ(plat::SjisFind("}/", "}/"), 0u);
 }
 
 // Every double-byte character of the JIS X 0208 rows against iconv's EUC-JP (the JIS code with

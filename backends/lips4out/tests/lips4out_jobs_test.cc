@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pdl/page.h"
 #include "platform/module.h"
+#include "platform/sjis.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
@@ -218,6 +220,66 @@ const TextStateCase kTextStateCases[] = {
     {"LIPS3", "=[ONE]\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Devices, TextState, ::testing::ValuesIn(kTextStateCases),
+                         [](const auto& info) { return std::string(info.param.device); });
+
+// Every rule and box of the vector section is logged (level 5), LIPS IV with its palettes,
+// and LIPS IV's palette registration entry by entry; LIPS III without palettes. The lines
+// were never written.
+struct DrawLogCase {
+  const char* device;
+  std::vector<std::string> logged, not_logged;  // UTF-8
+};
+
+class DrawLog : public paxtest::HomeTest, public ::testing::WithParamInterface<DrawLogCase> {};
+
+TEST_P(DrawLog, RulesAndBoxesAreLogged) {
+  // Two parts: the Box with "10" is a page box of part 1, the one with "11" an fBox.
+  home.WriteFile("DRAW.FRM",
+                 "Page 2 0 0 1 0 0 1 2 \"draw\"\n"
+                 "Line 0 2 0 400 400 2400 400 0 \"11\" 0 0\n"
+                 "fLine 1 3 400 600 2400 600 0 0\n"
+                 "Box 1 2 0 0 1 500 800 900 1200 0 0 0 0 \"10\" 0 0 0\n"
+                 "Box 1 2 0 0 1 1000 800 1400 1200 0 0 0 0 \"11\" 0 0 0\n"
+                 "Field 1 NAME 0 10 1 1 1 1 2400 0 1600 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
+                 "\"\" \"\" \"11\" -1 0 0 0 0 0 \"\" 0\n"
+                 "CLine 0 1\nColor 255 0 0 0 0 255\n");
+  const std::string log = home.Path("debug.log"), spool = home.Path("DRAW.PRN");
+  home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=" + std::string(GetParam().device) +
+                                     "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[Debug]\r\n"
+                                     "Debug=ON\r\nLevel=31\r\nOutput=File\r\nFileName=" +
+                                     log + "\r\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("DRAW.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "ONE"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string text = plat::SjisToUtf8(paxtest::ReadAll(log));
+  for (const std::string& line : GetParam().logged)
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  for (const std::string& line : GetParam().not_logged)
+    EXPECT_EQ(text.find(line), std::string::npos) << line;
+}
+
+const DrawLogCase kDrawLogCases[] = {
+    {"LIPS4",
+     {"<Line>[1/1] 座標[(400, 400)-(2400, 400)] 幅[0:",
+      "ﾌｫｰﾑ登録<fLine> 座標[(400, 600)-(2400, 600)] 幅[0:",
+      "<Box> idx[0] 座標[(500,800)-(900,1200)] 外線[1] 角[0:0] 半径[0]\r\n",
+      "      線幅[0:", "              ﾗｲﾝﾊﾟﾚｯﾄ[",
+      "ﾌｫｰﾑ登録<fBox> idx[0]座標[(1000,800)-(1400,1200)] 外線[1] 角[0:0] 半径[0]\r\n",
+      "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[00] RGB=[1000,0000,0000]\r\n",
+      "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[01] RGB=[0000,0000,1000]\r\n"},
+     {}},
+    {"LIPS3",
+     {"<Line>[1/1] 座標[(400, 400)-(2400, 400)] 幅[0:",
+      "ﾌｫｰﾑ登録<fLine> 座標[(400, 600)-(2400, 600)] 幅[0:",
+      "<Box> idx[0] 座標[(500,800)-(900,1200)] 外線[1] 角[0:0] 半径[0]\r\n",
+      "ﾌｫｰﾑ登録<fBox> idx[0]座標[(1000,800)-(1400,1200)] 外線[1] 角[0:0] 半径[0]\r\n"},
+     {"ﾊﾟﾚｯﾄ["}},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, DrawLog, ::testing::ValuesIn(kDrawLogCases),
                          [](const auto& info) { return std::string(info.param.device); });
 
 // The print manager's store keeps a page as its form gives it: form loading took the writer's

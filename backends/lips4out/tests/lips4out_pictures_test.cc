@@ -15,6 +15,7 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
+#include "platform/sjis.h"
 #include "testing/print_job.h"
 #include "printapi/form_info.h"
 #include "printapi/pm_calls.h"
@@ -332,11 +333,20 @@ TEST_F(Lips4Pictures, QrCodesOfRepeatedCopies) {
   spec.kind = "LIPS4";
   spec.output = home.Path("labels.prn");
   pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
+  const std::string log = home.Path("qr.log");
+  spec.moreIni += "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
   EXPECT_EQ(printjob::RunJob(spec).quit, 0);
   pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spec.output));
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
   pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], X(1200), home.Path("")));
+  // Each copy's code is logged as a repeated copy's output.
+  const std::string text = plat::SjisToUtf8(paxtest::ReadAll(log));
+  size_t copies = 0;
+  for (size_t at = text.find("(連写での出力) QRCode 実際の出力位置 X,Y=["); at != std::string::npos;
+       at = text.find("(連写での出力) QRCode", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 2u) << text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gdifax/fax.h"
+#include "platform/sjis.h"
 
 namespace fax {
 namespace {
@@ -64,22 +65,31 @@ std::vector<std::string> ParseCommandList(const std::string& text) {
   while (i < text.size() && text[i] == ' ') ++i;
   std::string cur;
   bool quoted = false, any = false;
+  // A field keeps its first kFieldRoom bytes, never half a character.
+  auto close = [&] { fields.push_back(cur.substr(0, plat::SjisCutLength(cur, kFieldRoom))); };
   for (; i < text.size(); ++i) {
     char c = text[i];
+    // A double-byte character goes whole: its second byte may be "}" (as in 0x83 0x7D).
+    if (plat::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      if (cur.size() <= kFieldRoom) cur.append(text, i, 2);
+      ++i;
+      any = true;
+      continue;
+    }
     if (!quoted && c == '}' && i + 1 < text.size() && text[i + 1] == '/') break;
     if (c == '"') {
       quoted = !quoted;
       any = true;
     } else if (c == ',' && !quoted) {
-      fields.push_back(cur);
+      close();
       cur.clear();
       any = false;
     } else {
-      if (cur.size() < kFieldRoom) cur += c;
+      if (cur.size() <= kFieldRoom) cur += c;
       any = true;
     }
   }
-  if (any) fields.push_back(cur);
+  if (any) close();
   return fields;
 }
 

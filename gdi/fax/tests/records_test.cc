@@ -19,8 +19,15 @@ TEST(FaxRecords, CommandListSplitsAtCommasOutsideQuotes) {
       {"/{FAXF \"x,y\",z}/", {"x,y", "z"}},
       {"/{FAXF a,\"\"}/", {"a", ""}},
       {"/{FAXF \"}/\",q}/", {"}/", "q"}},
+      // A double-byte character goes whole: the second byte of マ (0x83 0x7D) is "}", and
+      // with a "/" after it the name was cut there.
+      {"/{FAXD 03,\x83}/\x83}/B}/", {"03", "\x83}/\x83}/B"}},
   };
   for (const Case& c : cases) EXPECT_EQ(fax::ParseCommandList(c.text), c.fields) << c.text;
+  // A field keeps 255 bytes, never half a character.
+  const std::string name = std::string(254, 'a') + "\x83}";
+  EXPECT_EQ(fax::ParseCommandList("/{FAXD " + name + "}/"),
+            std::vector<std::string>{std::string(254, 'a')});
 }
 
 // Every field sits at its fixed offset with its zero byte, so the records' layout is pinned.

@@ -42,6 +42,9 @@ size_t SjisCutLength(std::string_view text, size_t max_bytes);
 
 // Whether byte offset pos of text is the trail byte of a double-byte character.
 bool SjisIsTrailAt(std::string_view text, size_t pos);
+// The first place of what in text that begins a character (never a trail byte, so the "}/"
+// inside "\x83}/" is not found); npos when none.
+size_t SjisFind(std::string_view text, std::string_view what);
 
 // Upper-cases a-z only; bytes of double-byte characters are left as they are.
 std::string SjisUpper(std::string_view text);
