@@ -368,6 +368,7 @@ bool FigToFormOn() {
   return value != 0;
 }
 
+// The copy lines of these three are written only with [Debug] Debug ON, as those of CopyParts.
 void CopyFLines(const Rect& g, int dx, int dy) {
   Table<FLineRecord>& t = Tables().fline;
   std::vector<Rect> hits;
@@ -382,10 +383,16 @@ void CopyFLines(const Rect& g, int dx, int dy) {
     return;
   }
   for (size_t k = 0; k < hits.size(); ++k) {
-    FLineRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FLineRecord& c = t.rec[n];
     c = t.rec[idx[k]];
     c.X1 = hits[k].x1 + dx, c.Y1 = hits[k].y1 + dy, c.X2 = hits[k].x2 + dx, c.Y2 = hits[k].y2 + dy;
     ++t.count;
+    if (State().debug_on) {
+      const FLineRecord& s = t.rec[idx[k]];
+      EngineLog(8, "fLINE copy Idx=[%d]<--[%d], Coord=[%d,%d,%d,%d] <-- [%d,%d,%d,%d]\r\n", idx[k],
+                n, c.X1, c.Y1, c.X2, c.Y2, s.X1, s.Y1, s.X2, s.Y2);
+    }
   }
 }
 
@@ -400,10 +407,16 @@ void CopyFBoxes(const Rect& g, int dx, int dy) {
     return;
   }
   for (int i : idx) {
-    FBoxRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FBoxRecord& c = t.rec[n];
     c = t.rec[i];
     c.X1 += dx, c.Y1 += dy, c.X2 += dx, c.Y2 += dy;
     ++t.count;
+    if (State().debug_on) {
+      const FBoxRecord& s = t.rec[i];
+      EngineLog(8, "fBOX copy Idx=[%d]<--[%d], Coord=[%d,%d,%d,%d] <-- [%d,%d,%d,%d]\r\n", i, n,
+                c.X1, c.Y1, c.X2, c.Y2, s.X1, s.Y1, s.X2, s.Y2);
+    }
   }
 }
 
@@ -418,11 +431,14 @@ void CopyFTexts(const Rect& g, int dx, int dy) {
     return;
   }
   for (int i : idx) {
-    FTextRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FTextRecord& c = t.rec[n];
     c = t.rec[i];
     c.X += dx, c.Y += dy;
     c.EndPos += c.Direction != 0 ? dy : dx;
     ++t.count;
+    if (State().debug_on)
+      EngineLog(8, "fTEXT copy Str=[%s], Idx=[%d]<--[%d]\r\n", c.Text, i, n);
   }
 }
 
