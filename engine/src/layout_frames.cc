@@ -272,10 +272,59 @@ void RestoreFormParts() {
   L.ref_record = -2;
 }
 
+namespace {
+
+template <typename T>
+void SaveMarks(const Table<T>& t, int own, std::vector<OwnMark>* marks) {
+  marks->clear();
+  for (int i = 0; i < std::min(own, t.count) && t.rec; ++i) {
+    OwnMark m;
+    memcpy(m.mask, t.rec[i].Tsuzuri, sizeof m.mask);
+    m.printable = t.rec[i].Printable;
+    marks->push_back(m);
+  }
+}
+
+template <typename T>
+void PutMarks(Table<T>& t, const std::vector<OwnMark>& marks) {
+  for (size_t i = 0; i < marks.size() && static_cast<int>(i) < t.count && t.rec; ++i) {
+    memcpy(t.rec[i].Tsuzuri, marks[i].mask, sizeof marks[i].mask);
+    t.rec[i].Printable = marks[i].printable;
+  }
+}
+
+}  // namespace
+
+void SaveOwnMarks() {
+  EngineTables& t = Tables();
+  LayoutState& L = Layout();
+  for (std::vector<OwnMark>& m : L.own_marks) m.clear();
+  if (t.subform.count <= 0) return;
+  try {
+    SaveMarks(t.line, t.own2.Line, &L.own_marks[0]);
+    SaveMarks(t.box, t.own2.Box, &L.own_marks[1]);
+    SaveMarks(t.text, t.own2.Text, &L.own_marks[2]);
+    SaveMarks(t.field, t.own2.Field, &L.own_marks[3]);
+    SaveMarks(t.bitmap, t.own2.Bitmap, &L.own_marks[4]);
+    SaveMarks(t.mask, t.own2.Mask, &L.own_marks[5]);
+  } catch (...) {
+    for (std::vector<OwnMark>& m : L.own_marks) m.clear();
+    SetErrStatus(paxabi::kNoMemory, "");
+  }
+}
+
 void ResetSubFormState() {
   EngineTables& t = Tables();
   if (!t.loaded) return;
   LayoutState& L = Layout();
+  // The form's own objects as read: templates shown, no field copied away.
+  PutMarks(t.line, L.own_marks[0]);
+  PutMarks(t.box, L.own_marks[1]);
+  PutMarks(t.text, L.own_marks[2]);
+  PutMarks(t.field, L.own_marks[3]);
+  PutMarks(t.bitmap, L.own_marks[4]);
+  PutMarks(t.mask, L.own_marks[5]);
+  for (int i = 0; i < std::min(t.own2.Field, t.field.count); ++i) t.field.rec[i].CopiedAway = 0;
   for (int i = 0; i < t.subform.count; ++i) {
     SubFormRecord& s = t.subform.rec[i];
     s.CurrentOffset = -1;

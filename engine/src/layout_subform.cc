@@ -768,6 +768,7 @@ void InitReportLayout() {
   }
   for (int i = 0; i < t.subform.count; ++i)
     if (t.subform.rec[i].LinkName[0] && t.subform.rec[i].OriginNumber == 0) SetLinkLevel(i, i, 0);
+  SaveOwnMarks();
   // The Rensya save above holds the SubForms as read; origin numbers belong to the form too.
   if (Rensya().originals_saved)
     for (int i = 0; i < t.subform.count && i < static_cast<int>(Rensya().subforms.size()); ++i)

@@ -208,6 +208,40 @@ TEST_F(Report, EndOfPageWithoutDataResets) {
   EXPECT_EQ(Pages()[0].Ys("ITEM"), std::vector<int>{420});
 }
 
+// A page that selects no SubForm prints the form as read, whether or not an earlier page placed
+// Records: the Record's template field takes its data and the template's rule prints, on a
+// single-part and on a two-part form, and the next page with Records hides them again.
+TEST_F(Report, APageWithoutSubFormsPrintsTheFormAsRead) {
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(std::to_string(parts) + " part(s)");
+    Pages().clear();
+    std::string f = PageLine(parts);
+    f += SubFormLine({"BODY", 100, 400, 1000, 700});
+    f += RecordLine({"DETAIL", 0, 0, 900, 100});
+    f += FieldLine("ITEM", 10, 150, 420, 0, "", parts == 1 ? "1" : "11");
+    f += LineLine(500, 400, 500, 500, 1, parts == 1 ? "1" : "11");
+    ASSERT_EQ(Load(f), 0);
+    for (bool records : {false, true, false, true}) {
+      if (records) {
+        Send("/{SUBF BODY}/");
+        ASSERT_EQ(Recs("DETAIL"), 0);
+      }
+      Field("ITEM", records ? "copy" : "form");
+      Send("/{EOFD}/");
+    }
+    ASSERT_EQ(Pages().size(), 4u * parts);
+    for (size_t n = 0; n < Pages().size(); ++n) {
+      const Page& p = Pages()[n];
+      const bool records = (n / parts) % 2 == 1;
+      EXPECT_EQ(p.Texts("ITEM"), std::vector<std::string>{records ? "copy" : "form"}) << n;
+      EXPECT_EQ(p.LinesAt(500, 400, 500, 500), 1) << n;
+      EXPECT_EQ(p.lines.size(), 1u) << n;
+      EXPECT_EQ(p.hidden_but_masked_in, 0) << n;
+    }
+    engine::DeAllocEntry();
+  }
+}
+
 // A barcode field's extent across its bars is its bar height (Size, in dots), not a character
 // height: bars that reach past the Record's area leave the field out of the Record.
 TEST_F(Report, BarcodeFieldsLieInARecordByTheirBarHeight) {
