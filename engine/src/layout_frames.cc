@@ -272,10 +272,59 @@ void RestoreFormParts() {
   L.ref_record = -2;
 }
 
+namespace {
+
+template <typename T>
+void SaveMarks(const Table<T>& t, int own, std::vector<OwnMark>* marks) {
+  marks->clear();
+  for (int i = 0; i < std::min(own, t.count) && t.rec; ++i) {
+    OwnMark m;
+    memcpy(m.mask, t.rec[i].Tsuzuri, sizeof m.mask);
+    m.printable = t.rec[i].Printable;
+    marks->push_back(m);
+  }
+}
+
+template <typename T>
+void PutMarks(Table<T>& t, const std::vector<OwnMark>& marks) {
+  for (size_t i = 0; i < marks.size() && static_cast<int>(i) < t.count && t.rec; ++i) {
+    memcpy(t.rec[i].Tsuzuri, marks[i].mask, sizeof marks[i].mask);
+    t.rec[i].Printable = marks[i].printable;
+  }
+}
+
+}  // namespace
+
+void SaveOwnMarks() {
+  EngineTables& t = Tables();
+  LayoutState& L = Layout();
+  for (std::vector<OwnMark>& m : L.own_marks) m.clear();
+  if (t.subform.count <= 0) return;
+  try {
+    SaveMarks(t.line, t.own2.Line, &L.own_marks[0]);
+    SaveMarks(t.box, t.own2.Box, &L.own_marks[1]);
+    SaveMarks(t.text, t.own2.Text, &L.own_marks[2]);
+    SaveMarks(t.field, t.own2.Field, &L.own_marks[3]);
+    SaveMarks(t.bitmap, t.own2.Bitmap, &L.own_marks[4]);
+    SaveMarks(t.mask, t.own2.Mask, &L.own_marks[5]);
+  } catch (...) {
+    for (std::vector<OwnMark>& m : L.own_marks) m.clear();
+    SetErrStatus(paxabi::kNoMemory, "");
+  }
+}
+
 void ResetSubFormState() {
   EngineTables& t = Tables();
   if (!t.loaded) return;
   LayoutState& L = Layout();
+  // The form's own objects as read: templates shown, no field copied away.
+  PutMarks(t.line, L.own_marks[0]);
+  PutMarks(t.box, L.own_marks[1]);
+  PutMarks(t.text, L.own_marks[2]);
+  PutMarks(t.field, L.own_marks[3]);
+  PutMarks(t.bitmap, L.own_marks[4]);
+  PutMarks(t.mask, L.own_marks[5]);
+  for (int i = 0; i < std::min(t.own2.Field, t.field.count); ++i) t.field.rec[i].CopiedAway = 0;
   for (int i = 0; i < t.subform.count; ++i) {
     SubFormRecord& s = t.subform.rec[i];
     s.CurrentOffset = -1;
@@ -368,6 +417,7 @@ bool FigToFormOn() {
   return value != 0;
 }
 
+// The copy lines of these three are written only with [Debug] Debug ON, as those of CopyParts.
 void CopyFLines(const Rect& g, int dx, int dy) {
   Table<FLineRecord>& t = Tables().fline;
   std::vector<Rect> hits;
@@ -382,10 +432,16 @@ void CopyFLines(const Rect& g, int dx, int dy) {
     return;
   }
   for (size_t k = 0; k < hits.size(); ++k) {
-    FLineRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FLineRecord& c = t.rec[n];
     c = t.rec[idx[k]];
     c.X1 = hits[k].x1 + dx, c.Y1 = hits[k].y1 + dy, c.X2 = hits[k].x2 + dx, c.Y2 = hits[k].y2 + dy;
     ++t.count;
+    if (State().debug_on) {
+      const FLineRecord& s = t.rec[idx[k]];
+      EngineLog(8, "fLINE copy Idx=[%d]<--[%d], Coord=[%d,%d,%d,%d] <-- [%d,%d,%d,%d]\r\n", idx[k],
+                n, c.X1, c.Y1, c.X2, c.Y2, s.X1, s.Y1, s.X2, s.Y2);
+    }
   }
 }
 
@@ -400,10 +456,16 @@ void CopyFBoxes(const Rect& g, int dx, int dy) {
     return;
   }
   for (int i : idx) {
-    FBoxRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FBoxRecord& c = t.rec[n];
     c = t.rec[i];
     c.X1 += dx, c.Y1 += dy, c.X2 += dx, c.Y2 += dy;
     ++t.count;
+    if (State().debug_on) {
+      const FBoxRecord& s = t.rec[i];
+      EngineLog(8, "fBOX copy Idx=[%d]<--[%d], Coord=[%d,%d,%d,%d] <-- [%d,%d,%d,%d]\r\n", i, n,
+                c.X1, c.Y1, c.X2, c.Y2, s.X1, s.Y1, s.X2, s.Y2);
+    }
   }
 }
 
@@ -418,11 +480,14 @@ void CopyFTexts(const Rect& g, int dx, int dy) {
     return;
   }
   for (int i : idx) {
-    FTextRecord& c = t.rec[t.count];
+    const int n = t.count;
+    FTextRecord& c = t.rec[n];
     c = t.rec[i];
     c.X += dx, c.Y += dy;
     c.EndPos += c.Direction != 0 ? dy : dx;
     ++t.count;
+    if (State().debug_on)
+      EngineLog(8, "fTEXT copy Str=[%s], Idx=[%d]<--[%d]\r\n", c.Text, i, n);
   }
 }
 

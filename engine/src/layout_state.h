@@ -36,6 +36,12 @@ struct SavedMask {
   char mask[30] = {};
 };
 
+// The print mask and printable flag of one of the form's own objects as the form read them.
+struct OwnMark {
+  char mask[30] = {};
+  uint8_t printable = 1;
+};
+
 struct CornerPoint {
   int x = 0, y = 0, kind = 0;
 };
@@ -59,6 +65,10 @@ struct LayoutState {
   int mfield_base_total = -1;
   // Multi-part masks saved for one page.
   std::vector<SavedMask> masks;
+  // The form's own Lines, Boxes, Texts, Fields, Bitmaps and Masks as read (their SubForms
+  // marked), put back after each page of the layout: SUBF hides a Record's template objects
+  // and RECS marks its fields copied away, which a page that selects no SubForm must not see.
+  std::vector<OwnMark> own_marks[6];
   std::vector<CornerPoint> corners;
   bool corners_built = false;
   // The merge's indexes of one page: corner points by y and by x, and the non-own Lines by
@@ -208,6 +218,8 @@ int RemakeData4Tuzuri();
 void RestoreObjectMasks();
 void RestoreFormParts();
 void ResetSubFormState();
+// Remembers the form's own objects' masks and printable flags as read (InitReportLayout).
+void SaveOwnMarks();
 void ReloadFormAfterPage();
 int TestPrintSubFormFrames();
 void UndoTestPrintFrames();

@@ -343,7 +343,12 @@ void SelectSubForm(const char* name) {
       i = k;
       break;
     }
-  if (i >= 0 && t.subform.rec[i].Continuation != 0) i = t.subform.rec[i].Continuation - 1;
+  // A SubForm that overflowed on this page goes on where its chain last continued: one that
+  // overflowed again would otherwise start its continuation over the Records placed there.
+  for (int hops = 0; i >= 0 && i < t.subform.count && t.subform.rec[i].Continuation != 0 &&
+                     hops < t.subform.count;
+       ++hops)
+    i = t.subform.rec[i].Continuation - 1;
   if (i >= 0 && i < t.subform.count) {
     if (t.line.count == t.own2.Line && t.box.count == t.own2.Box && t.text.count == t.own2.Text &&
         t.field.count == t.own2.Field && t.record.count == t.own2.Record) {
@@ -763,6 +768,7 @@ void InitReportLayout() {
   }
   for (int i = 0; i < t.subform.count; ++i)
     if (t.subform.rec[i].LinkName[0] && t.subform.rec[i].OriginNumber == 0) SetLinkLevel(i, i, 0);
+  SaveOwnMarks();
   // The Rensya save above holds the SubForms as read; origin numbers belong to the form too.
   if (Rensya().originals_saved)
     for (int i = 0; i < t.subform.count && i < static_cast<int>(Rensya().subforms.size()); ++i)

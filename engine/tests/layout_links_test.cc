@@ -354,3 +354,51 @@ TEST_F(NextForm, ARecordWithoutRoomAndNoContinuationAnswersNoRoom) {
 
 }  // namespace
 }  // namespace layouttest
+
+namespace layouttest {
+namespace {
+
+// With [ReportWriter] FigToForm the figures of the one Record go into the form overlay and are
+// repeated down the SubForm at the form read; with [Debug] Debug ON every repeated overlay
+// line, box and text is logged, as the copies RECS makes are.
+TEST_F(NextForm, FigureToFormLogsEachOverlayCopy) {
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+                "SpoolMethod=1\n[ReportWriter]\nFigToForm=1\n[Debug]\nDebug=ON\nOutput=File\n"
+                "Level=255\nFileName=" +
+                    home.Path("debug.log") + "\n");
+  SubFormSpec s{"S", 100, 1000, 2100, 1500};
+  s.edge = 1;
+  std::string f = PageLine() + SubFormLine(s) + RecordLine({"R", 0, 0, 2000, 100});
+  f += FieldLine("V", 5, 200, 1010);
+  f += LineLine(100, 1050, 2100, 1050);
+  f += BoxLine(1200, 1010, 1600, 1090);
+  f += "Text 0 1 1 1 1 2000 0 1700 1010 105 0 0 0 0 0 0 0 0 0 0 \"CAP\" \"1\" 0 0 1 0 0 0 0\n";
+  home.WriteIni("FORM.FRM", f);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("FORM.FRM").c_str(), 1), 0);
+  EXPECT_GE(KyQuit(h), 0);
+  std::istringstream log(ReadAll(home.Path("debug.log")));
+  std::map<std::string, std::vector<std::string>> copies;  // by the line's head
+  for (std::string line; std::getline(log, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    for (const char* head : {"fLINE copy ", "fBOX copy ", "fTEXT copy "}) {
+      size_t at = line.find(head);
+      if (at != std::string::npos) copies[head].push_back(line.substr(at));
+    }
+  }
+  // Four copies below the Record (pitch 100 in a SubForm 500 high), each from the one
+  // converted object 0.
+  ASSERT_EQ(copies["fLINE copy "].size(), 4u);
+  ASSERT_EQ(copies["fBOX copy "].size(), 4u);
+  ASSERT_EQ(copies["fTEXT copy "].size(), 4u);
+  EXPECT_EQ(copies["fLINE copy "][0],
+            "fLINE copy Idx=[0]<--[1], Coord=[100,1150,2100,1150] <-- [100,1050,2100,1050]");
+  EXPECT_EQ(copies["fBOX copy "][3],
+            "fBOX copy Idx=[0]<--[4], Coord=[1200,1410,1600,1490] <-- [1200,1010,1600,1090]");
+  EXPECT_EQ(copies["fTEXT copy "][1], "fTEXT copy Str=[CAP], Idx=[0]<--[2]");
+}
+
+}  // namespace
+}  // namespace layouttest

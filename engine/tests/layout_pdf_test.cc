@@ -1,7 +1,8 @@
 // The report of a header, a detail Record continued into its link and onto the next page, and
 // a total, through the print API (KySetSubForm, KySetRecord, KysOut) into PDF with the PDF
 // back-end, rendered by pdftoppm: two pages, the Record frames and rules where the layout put
-// them, and the seventh Record at the top of the linked SubForm.
+// them, and the seventh Record at the top of the linked SubForm; and a label sheet partly
+// filled, printed at the job end, read back by pdftotext and pdftoppm.
 #include <unistd.h>
 
 #include <climits>
@@ -48,14 +49,32 @@ Bitmap ReadPbm(const std::string& path) {
   return b;
 }
 
-TEST(LayoutPdf, ReportThroughThePrintApi) {
-  PAXTEST_REQUIRE_TOOL("pdftoppm");
-  if (access((LibDir() + "/libpdfout.so").c_str(), F_OK) != 0)
-    GTEST_SKIP() << "libpdfout.so is not built in this tree";
+// The PDF the back-end wrote into dir; empty when none.
+std::string WrittenPdf(const std::string& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string ext = e.path().extension().string();
+    if (ext == ".pdf" || ext == ".PDF") return e.path().string();
+  }
+  return "";
+}
+
+// Jobs of the PDF back-end into the folder out, read back by poppler's tools.
+class LayoutPdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PAXTEST_REQUIRE_TOOL("pdftotext");
+    PAXTEST_REQUIRE_TOOL("pdftoppm");
+    if (access((LibDir() + "/libpdfout.so").c_str(), F_OK) != 0)
+      GTEST_SKIP() << "libpdfout.so is not built in this tree";
+    out = home.Path("pdf");
+    std::filesystem::create_directories(out);
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
+  }
   paxtest::TempHome home;
-  std::string out = home.Path("pdf");
-  std::filesystem::create_directories(out);
-  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
+  std::string out;
+};
+
+TEST_F(LayoutPdf, ReportThroughThePrintApi) {
   std::string f = PageLine();
   f += SubFormLine({"HEAD", 100, 100, 3000, 300});
   f += FieldLine("TITLE", 10, 200, 150);
@@ -98,11 +117,7 @@ TEST(LayoutPdf, ReportThroughThePrintApi) {
   EXPECT_GE(KyQuit(h), 0);
   // Six Records fit page 1 (three and three), the seventh is refused there.
   EXPECT_EQ(recs, (std::vector<int>{0, 0, 0, 0, 0, 0, -133, 0, 0}));
-  std::string pdf;
-  for (const auto& e : std::filesystem::directory_iterator(out)) {
-    std::string ext = e.path().extension().string();
-    if (ext == ".pdf" || ext == ".PDF") pdf = e.path().string();
-  }
+  std::string pdf = WrittenPdf(out);
   ASSERT_FALSE(pdf.empty()) << "no PDF written";
   std::string prefix = home.Path("page");
   paxtest::ToolResult r = paxtest::RunTool({"pdftoppm", "-r", "100", "-mono", pdf, prefix});
@@ -128,6 +143,68 @@ TEST(LayoutPdf, ReportThroughThePrintApi) {
   EXPECT_TRUE(rule_at(p2, 1000, 600));
   EXPECT_FALSE(rule_at(p2, 1000, 700));
   EXPECT_FALSE(rule_at(p2, 2500, 400));
+}
+
+// A sheet of 2 x 2 labels through the print API into PDF: three pages of data fill three labels,
+// the job end prints the partly filled sheet on one page, read back by pdftotext and pdftoppm:
+// each label's text at its copy's place, the rest of the area left bare (drop-rest flag set),
+// the separator rules over the whole area.
+TEST_F(LayoutPdf, LabelSheetEndedByTheJob) {
+  // Labels of 1000 x 500 from (100, 100); separator 0x11: solid rules of width 1.
+  std::string f = PageLine() + "RensyaInf 0 1000 500 100 100 1090 590 100 100 2100 1100 1 17\n";
+  f += BoxLine(110, 110, 1080, 580);
+  f += FieldLine("NAME", 10, 200, 200);
+  home.WriteIni("LABEL.FRM", f);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("LABEL.FRM").c_str(), 0), 0);
+  for (const char* name : {"ALPHA", "BRAVO", "CHARLIE"}) {
+    EXPECT_EQ(KysOut(h, "NAME", name), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  EXPECT_GE(KyQuit(h), 0);
+  std::string pdf = WrittenPdf(out);
+  ASSERT_FALSE(pdf.empty()) << "no PDF written";
+  paxtest::ToolResult words = paxtest::RunTool({"pdftotext", "-bbox", pdf, "-"});
+  ASSERT_EQ(words.exit_code, 0) << words.err;
+  size_t pages = 0;
+  for (size_t at = 0; (at = words.out.find("<page ", at)) != std::string::npos; ++at) ++pages;
+  EXPECT_EQ(pages, 1u);
+  // Each word's top left in form dots (1/400 inch; the PDF is in points of 1/72).
+  auto place = [&](const std::string& word) {
+    size_t at = words.out.find(">" + word + "<");
+    if (at == std::string::npos) return std::pair<int, int>{-1, -1};
+    size_t tag = words.out.rfind("<word", at);
+    double x = atof(words.out.c_str() + words.out.find("xMin=\"", tag) + 6);
+    double y = atof(words.out.c_str() + words.out.find("yMin=\"", tag) + 6);
+    return std::pair<int, int>{static_cast<int>(x * 400 / 72 / 50 + 0.5),
+                               static_cast<int>(y * 400 / 72 / 50 + 0.5)};
+  };
+  // In units of 50 dots: ALPHA at (200, 200), BRAVO one column right, CHARLIE one row down.
+  EXPECT_EQ(place("ALPHA").first, 4);
+  EXPECT_EQ(place("BRAVO").first, 24);
+  EXPECT_EQ(place("CHARLIE").first, 4);
+  EXPECT_EQ(place("BRAVO").second, place("ALPHA").second);
+  EXPECT_EQ(place("CHARLIE").second - place("ALPHA").second, 10);
+  std::string prefix = home.Path("page");
+  paxtest::ToolResult r = paxtest::RunTool({"pdftoppm", "-r", "100", "-mono", pdf, prefix});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Bitmap p = ReadPbm(prefix + "-1.pbm");
+  ASSERT_GT(p.w, 0);
+  auto ink_near = [&](int x, int y) {  // form dots, 100 dpi: a quarter
+    for (int d = -1; d <= 1; ++d)
+      if (p.Black(x / 4 + d, y / 4) || p.Black(x / 4, y / 4 + d)) return true;
+    return false;
+  };
+  // The boxes of the three labels, none at the fourth position.
+  EXPECT_TRUE(ink_near(110, 300));
+  EXPECT_TRUE(ink_near(1110, 300));
+  EXPECT_TRUE(ink_near(110, 800));
+  EXPECT_FALSE(ink_near(1110, 800));
+  EXPECT_FALSE(ink_near(1600, 880));
+  // The separators: one vertical rule at x 1100, one horizontal at y 600, over the whole area.
+  EXPECT_TRUE(ink_near(1100, 850));
+  EXPECT_TRUE(ink_near(1800, 600));
 }
 
 }  // namespace

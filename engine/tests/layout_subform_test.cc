@@ -32,7 +32,26 @@ std::string SubformReportForm() {
   return f;
 }
 
-class Report : public LayoutTest {};
+using Places = std::map<std::string, std::vector<std::pair<int, int>>>;
+
+class Report : public LayoutTest {
+ protected:
+  // With BODY selected: n DETAIL Records of ITEM "i1".."in", SUBX, SUBF BODY again and one more
+  // Record; the page's field places by text.
+  void FillThenSubfAgain(int n, Places* at) {
+    for (int k = 1; k <= n + 1; ++k) {
+      if (k == n + 1) {
+        Send("/{SUBX}/");
+        Send("/{SUBF BODY}/");
+      }
+      ASSERT_EQ(Recs("DETAIL"), 0) << k;
+      Field("ITEM", "i" + std::to_string(k));
+    }
+    Send("/{EOFD}/");
+    ASSERT_EQ(Pages().size(), 1u);
+    for (const FieldOut& o : Pages()[0].fields) (*at)[o.text].push_back({o.x, o.y});
+  }
+};
 
 TEST_F(Report, DetailOverflowsIntoLinkThenNextPage) {
   ASSERT_EQ(Load(SubformReportForm()), 0);
@@ -111,23 +130,42 @@ TEST_F(Report, HeadingRepeatsInTheLinkAndSubfAgainContinues) {
   ASSERT_EQ(Load(f), 0);
   Send("/{SUBF BODY}/");
   Field("COLHEAD", "Name");
-  for (int n = 1; n <= 4; ++n) {
-    ASSERT_EQ(Recs("DETAIL"), 0) << n;
-    Field("ITEM", "i" + std::to_string(n));
-  }
-  Send("/{SUBX}/");
-  Send("/{SUBF BODY}/");
-  ASSERT_EQ(Recs("DETAIL"), 0);
-  Field("ITEM", "i5");
-  Send("/{EOFD}/");
-  ASSERT_EQ(Pages().size(), 1u);
-  std::map<std::string, std::vector<std::pair<int, int>>> at;
-  for (const FieldOut& o : Pages()[0].fields) at[o.text].push_back({o.x, o.y});
+  Places at;
+  ASSERT_NO_FATAL_FAILURE(FillThenSubfAgain(4, &at));
   EXPECT_EQ(at["Name"], (std::vector<std::pair<int, int>>{{150, 420}, {1150, 420}}));
   EXPECT_EQ(at["i3"], (std::vector<std::pair<int, int>>{{150, 720}}));
   EXPECT_EQ(at["i4"], (std::vector<std::pair<int, int>>{{1150, 520}}));
   EXPECT_EQ(at["i5"], (std::vector<std::pair<int, int>>{{1150, 620}}));
   EXPECT_TRUE(Geometry() == as_read_);
+}
+
+// A chain of three SubForms filled into the third: SUBF of the first after SUBX goes on where
+// the chain last continued, after the Record placed there, whether the continuations were built
+// at the first SUBF or as Records came into them.
+TEST_F(Report, SubfAgainGoesOnAtTheEndOfTheChain) {
+  for (int on_demand : {0, 1}) {
+    SCOPED_TRACE(on_demand ? "on demand" : "built at SUBF");
+    Pages().clear();
+    std::string f = PageLine();
+    SubFormSpec body{"BODY", 100, 400, 1000, 700};
+    body.link = "BODY2";
+    f += SubFormLine(body);
+    f += RecordLine({"DETAIL", 0, 0, 900, 100});
+    f += FieldLine("ITEM", 10, 150, 420);
+    SubFormSpec body2{"BODY2", 1100, 400, 2000, 700, 1, 0, on_demand};
+    body2.link = "BODY3";
+    f += SubFormLine(body2);
+    f += SubFormLine({"BODY3", 100, 800, 1000, 1100, 1, 0, on_demand});
+    ASSERT_EQ(Load(f), 0);
+    Send("/{SUBF BODY}/");
+    Places at;
+    ASSERT_NO_FATAL_FAILURE(FillThenSubfAgain(7, &at));
+    EXPECT_EQ(at["i6"], (std::vector<std::pair<int, int>>{{1150, 620}}));
+    EXPECT_EQ(at["i7"], (std::vector<std::pair<int, int>>{{150, 820}}));
+    EXPECT_EQ(at["i8"], (std::vector<std::pair<int, int>>{{150, 920}}));
+    EXPECT_TRUE(Geometry() == as_read_);
+    engine::DeAllocEntry();
+  }
 }
 
 TEST_F(Report, CommandStatuses) {
@@ -168,6 +206,40 @@ TEST_F(Report, EndOfPageWithoutDataResets) {
   Send("/{EOFD}/");
   ASSERT_EQ(Pages().size(), 1u);
   EXPECT_EQ(Pages()[0].Ys("ITEM"), std::vector<int>{420});
+}
+
+// A page that selects no SubForm prints the form as read, whether or not an earlier page placed
+// Records: the Record's template field takes its data and the template's rule prints, on a
+// single-part and on a two-part form, and the next page with Records hides them again.
+TEST_F(Report, APageWithoutSubFormsPrintsTheFormAsRead) {
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(std::to_string(parts) + " part(s)");
+    Pages().clear();
+    std::string f = PageLine(parts);
+    f += SubFormLine({"BODY", 100, 400, 1000, 700});
+    f += RecordLine({"DETAIL", 0, 0, 900, 100});
+    f += FieldLine("ITEM", 10, 150, 420, 0, "", parts == 1 ? "1" : "11");
+    f += LineLine(500, 400, 500, 500, 1, parts == 1 ? "1" : "11");
+    ASSERT_EQ(Load(f), 0);
+    for (bool records : {false, true, false, true}) {
+      if (records) {
+        Send("/{SUBF BODY}/");
+        ASSERT_EQ(Recs("DETAIL"), 0);
+      }
+      Field("ITEM", records ? "copy" : "form");
+      Send("/{EOFD}/");
+    }
+    ASSERT_EQ(Pages().size(), 4u * parts);
+    for (size_t n = 0; n < Pages().size(); ++n) {
+      const Page& p = Pages()[n];
+      const bool records = (n / parts) % 2 == 1;
+      EXPECT_EQ(p.Texts("ITEM"), std::vector<std::string>{records ? "copy" : "form"}) << n;
+      EXPECT_EQ(p.LinesAt(500, 400, 500, 500), 1) << n;
+      EXPECT_EQ(p.lines.size(), 1u) << n;
+      EXPECT_EQ(p.hidden_but_masked_in, 0) << n;
+    }
+    engine::DeAllocEntry();
+  }
 }
 
 // A barcode field's extent across its bars is its bar height (Size, in dots), not a character
