@@ -302,6 +302,32 @@ void PaintCornerFill(int x1, int y1, int x2, int y2, int corners, int cw, int ch
   if (from <= to) PaintPatternRect(x1, from, x2 + 1, to + 1, paint, tint, colour);
 }
 
+// The trace of a cut-corner box: its fill's start, the points of each cut edge (one a row
+// or column of its longer side, both ends included), and the ends of the fill and the solid
+// frame.
+constexpr const char* kCutFillStart =  // ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ開始
+    "\xBA\xB0\xC5\xB0\xB6\xAF\xC4\x95\x74\x82\xAB\x82\xCC\xCD\xDF\xB2\xDD\xC4\x8A\x4A\x8E\x6E\r\n";
+constexpr const char* kCutFillEnd =  // ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ終了
+    "\xBA\xB0\xC5\xB0\xB6\xAF\xC4\x95\x74\x82\xAB\x82\xCC\xCD\xDF\xB2\xDD\xC4\x8F\x49\x97\xB9\r\n";
+constexpr const char* kCutFrameStart =  // 実線の時の外線描画開始
+    "\x8E\xC0\x90\xFC\x82\xCC\x8E\x9E\x82\xCC\x8A\x4F\x90\xFC\x95\x60\x89\xE6\x8A\x4A\x8E\x6E\r\n";
+constexpr const char* kCutFrameEnd =  // 実線の時の外線描画終了
+    "\x8E\xC0\x90\xFC\x82\xCC\x8E\x9E\x82\xCC\x8A\x4F\x90\xFC\x95\x60\x89\xE6\x8F\x49\x97\xB9\r\n";
+
+void LogCutFill(int corners, int points) {
+  // Top-left, top-right, bottom-right, bottom-left: 左上角, 右上角, 右下角, 左下角.
+  static const struct {
+    int bit;
+    const char* name;
+  } kCorners[4] = {{1, "\x8D\xB6\x8F\xE3\x8A\x70"},
+                   {2, "\x89\x45\x8F\xE3\x8A\x70"},
+                   {8, "\x89\x45\x89\xBA\x8A\x70"},
+                   {4, "\x8D\xB6\x89\xBA\x8A\x70"}};
+  Log(6, "%s", kCutFillStart);
+  for (const auto& c : kCorners)
+    if (corners & c.bit) Log(6, "<DrawCutRect> (Paint)%s PntCnt=[%d]\r\n", c.name, points);
+}
+
 }  // namespace
 
 void BuildLineTables() {
@@ -351,12 +377,22 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
   const int o = j.set.new_line_draw ? (w - 1) / 2 : 0;
   const int cw = static_cast<int>((corner_w + o) * 1.4142135623730951);
   const int ch = static_cast<int>((corner_h + o) * 1.4142135623730951);
-  if (square)
+  const bool cut_corners = !square && cut != 0;
+  if (cut_corners)
+    Log(6, "DrawCutRect(%d,%d,%d,%d, %d,%d,%d,%d,%d,%d,%d,%d)\r\n", x1, y1, x2, y2, corners,
+        corner_w, corner_h, paint, tint, frame, style, thick);
+  if (square) {
     PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint, fill_colour);
-  else if (paint > 0)
+  } else if (paint > 0) {
+    if (cut_corners) LogCutFill(corners, std::max(cw, ch));
     PaintCornerFill(x1, y1, x2, y2, corners, cut ? cw : corner_w, cut ? ch : corner_h, cut != 0,
                     paint, tint, fill_colour);
-  if (frame == 0) return;
+    if (cut_corners) Log(6, "%s", kCutFillEnd);
+  }
+  if (frame == 0) {
+    if (cut_corners) Log(6, "(DrawCutRect) Exit ...\r\n");
+    return;
+  }
   if (square) {
     // Clockwise, the dash phase carried from edge to edge: one rhythm around the box. With
     // NewLineDraw the edges are centred on the box's lines and reach half their thickness
@@ -387,6 +423,9 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
   if (corners & 2) pt(x2 - cw, y1), pt(x2, y1 + ch); else pt(x2, y1);
   if (corners & 8) pt(x2, y2 - ch), pt(x2 - cw, y2); else pt(x2, y2);
   if (corners & 4) pt(x1 + cw, y2), pt(x1, y2 - ch); else pt(x1, y2);
+  if (style == 0) Log(6, "%s", kCutFrameStart);
   j.dc->Polygon(pts.data(), static_cast<int>(pts.size() / 2));
+  if (style == 0) Log(6, "%s", kCutFrameEnd);
+  Log(6, "(DrawCutRect) Exit ...\r\n");
 }
 }  // namespace gdi
