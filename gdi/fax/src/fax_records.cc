@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gdifax/fax.h"
+#include "platform/sjis.h"
 
 namespace fax {
 namespace {
@@ -66,6 +67,13 @@ std::vector<std::string> ParseCommandList(const std::string& text) {
   bool quoted = false, any = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
+    // A double-byte character goes whole: its second byte may be "}".
+    if (plat::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      if (cur.size() + 2 <= kFieldRoom) cur.append(text, i, 2);
+      ++i;
+      any = true;
+      continue;
+    }
     if (!quoted && c == '}' && i + 1 < text.size() && text[i + 1] == '/') break;
     if (c == '"') {
       quoted = !quoted;

@@ -19,6 +19,8 @@ TEST(FaxRecords, CommandListSplitsAtCommasOutsideQuotes) {
       {"/{FAXF \"x,y\",z}/", {"x,y", "z"}},
       {"/{FAXF a,\"\"}/", {"a", ""}},
       {"/{FAXF \"}/\",q}/", {"}/", "q"}},
+      // A double-byte character whose second byte is "}" (0x83 0x7D) before a "/" is text.
+      {"/{FAXF \x83\x7D/x,y}/", {"\x83\x7D/x", "y"}},
   };
   for (const Case& c : cases) EXPECT_EQ(fax::ParseCommandList(c.text), c.fields) << c.text;
 }
