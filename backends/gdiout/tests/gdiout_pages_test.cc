@@ -323,6 +323,28 @@ TEST_F(GdioutPages, ImageOutputLogsLineTablesAndCutCorners) {
   }
 }
 
+// A dashed line of any direction follows its style's runs point by point along its longer
+// axis: LineLength 4 mm on and 4 mm off is 62 dots each at 400 dpi, so a line rising one dot
+// in two from (400, 400) to (1200, 800) is inked at its 30th and 155th points and not at its
+// 93rd.
+TEST_F(GdioutPages, ImageOutputSlantedDashFollowsItsRuns) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "slant", "Line 1 1 0 400 400 1200 800 0 \"1\" 0 0\n",
+                                    "LineLength=1,4,4;\n", &g));
+  struct Case {
+    int k;
+    bool ink;
+  } const cases[] = {{30, true}, {93, false}, {155, true}, {110, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    const int x = 400 + c.k, y = 400 + c.k / 2;
+    bool any = false;
+    for (int yy = y - 4; yy <= y + 4; ++yy) any = any || g.At(x, yy);
+    EXPECT_EQ(any, c.ink);
+  }
+}
+
 // Shades (pattern 17) by their percentage: below 10 the full colour, 100 nothing, between
 // them the tile p / 10 whose set bits are the dots left white (tile 1 leaves 8 of 72 in each
 // row, tile 5 every other dot, tile 9 all but 8). Boxes 720 dots square, a whole number of

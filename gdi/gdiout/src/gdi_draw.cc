@@ -117,6 +117,24 @@ int Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward, plat
   return len;
 }
 
+// The Bresenham walk from (x1, y1) to (x2, y2): one point a step of the longer axis, both
+// ends included.
+std::vector<std::pair<int, int>> LinePoints(int x1, int y1, int x2, int y2) {
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  std::vector<std::pair<int, int>> pts;
+  pts.reserve(static_cast<size_t>(std::max(dx, dy)) + 1);
+  int x = x1, y = y1, err = dx - dy;
+  while (true) {
+    pts.push_back({x, y});
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x += sx;
+    if (e2 < dx) err += dx, y += sy;
+  }
+  return pts;
+}
+
 plat::PenStyle PenFor(int style) {
   switch (style) {
     case 1: case 2: case 3: return plat::PenStyle::kDash;
@@ -357,9 +375,26 @@ void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table, p
     Straight(x1, y1, x2, y2, style, w, false, colour);
     return;
   }
-  j.dc->SelectPen({PenFor(style), w, colour});
-  j.dc->MoveTo(x1, y1);
-  j.dc->LineTo(x2, y2);
+  if (style == 0) {
+    j.dc->SelectPen({plat::PenStyle::kSolid, w, colour});
+    j.dc->MoveTo(x1, y1);
+    j.dc->LineTo(x2, y2);
+    return;
+  }
+  // A slanted dashed line: the style's runs along the pixel walk of the line (one point a step
+  // of its longer axis, both ends included), each on run a solid piece of the line's width.
+  std::vector<std::pair<int, int>> pts = LinePoints(x1, y1, x2, y2);
+  j.dc->SelectPen({plat::PenStyle::kSolid, w, colour});
+  for (auto [f, t] : Runs(style, static_cast<int>(pts.size()), 0)) {
+    const auto [ax, ay] = pts[static_cast<size_t>(f)];
+    const auto [bx, by] = pts[static_cast<size_t>(t - 1)];
+    if (f == t - 1) {
+      FillDev(ax - (w - 1) / 2, ay - (w - 1) / 2, ax + w / 2 + 1, ay + w / 2 + 1, colour);
+      continue;
+    }
+    j.dc->MoveTo(ax, ay);
+    j.dc->LineTo(bx, by);
+  }
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
