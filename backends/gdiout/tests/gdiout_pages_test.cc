@@ -345,6 +345,24 @@ TEST_F(GdioutPages, ImageOutputSlantedDashFollowsItsRuns) {
   }
 }
 
+// The frame of a box with rounded or cut corners shapes only the corners of its mask; the
+// others stay square. Boxes from 400 to 1600, corner size 150, frame code 3 (7 dots centred on
+// the box's lines).
+TEST_F(GdioutPages, ImageOutputShapedFramesKeepTheirMask) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  for (int cut : {0, 1}) {
+    SCOPED_TRACE(cut ? "cut" : "rounded");
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shaped" + std::to_string(cut),
+                                      "Box 0 3 0 0 1 400 400 1600 1600 1 150 0 0 \"1\" 0 " +
+                                          std::to_string(cut) + " 0\n",
+                                      "", &g));
+    EXPECT_FALSE(g.At(405, 405)) << "the top-left corner is shaped";
+    for (auto [x, y] : {std::pair{1599, 401}, {1599, 1599}, {401, 1599}})
+      EXPECT_TRUE(g.At(x, y)) << "square corner " << x << "," << y;
+  }
+}
+
 // Shades (pattern 17) by their percentage: below 10 the full colour, 100 nothing, between
 // them the tile p / 10 whose set bits are the dots left white (tile 1 leaves 8 of 72 in each
 // row, tile 5 every other dot, tile 9 all but 8). Boxes 720 dots square, a whole number of

@@ -144,6 +144,53 @@ plat::PenStyle PenFor(int style) {
   }
 }
 
+// A slanted dashed line from a to b of width w: the style's runs along its pixel walk, each
+// on run drawn as a solid piece.
+void SlantedDash(std::pair<int, int> a, std::pair<int, int> b, int style, int w,
+                 plat::Rgb colour) {
+  std::vector<std::pair<int, int>> pts = LinePoints(a.first, a.second, b.first, b.second);
+  J().dc->SelectPen({plat::PenStyle::kSolid, w, colour});
+  for (auto [f, t] : Runs(style, static_cast<int>(pts.size()), 0)) {
+    const auto [ax, ay] = pts[static_cast<size_t>(f)];
+    const auto [bx, by] = pts[static_cast<size_t>(t - 1)];
+    if (f == t - 1) {
+      FillDev(ax - (w - 1) / 2, ay - (w - 1) / 2, ax + w / 2 + 1, ay + w / 2 + 1, colour);
+      continue;
+    }
+    J().dc->MoveTo(ax, ay);
+    J().dc->LineTo(bx, by);
+  }
+}
+
+// The outline of a box, clockwise from the top-left corner: a corner of the mask rounded
+// (radii rw, rh: a quarter ellipse of short pieces) or cut (rw across, rh down), the others
+// square; as x, y pairs.
+std::vector<int> ShapedOutline(int x1, int y1, int x2, int y2, int corners, int rw, int rh,
+                               bool cut) {
+  std::vector<int> p;
+  const struct {
+    int bit, x, y, sx, sy;  // the box corner and the directions into the box
+  } kCorners[4] = {{1, x1, y1, 1, 1}, {2, x2, y1, -1, 1}, {8, x2, y2, -1, -1}, {4, x1, y2, 1, -1}};
+  const int steps = std::max(4, (rw + rh) / 4);
+  for (int k = 0; k < 4; ++k) {
+    const auto& c = kCorners[k];
+    if (!(corners & c.bit) || rw <= 0 || rh <= 0) {
+      p.push_back(c.x), p.push_back(c.y);
+      continue;
+    }
+    // From the corner's end on the side before it (clockwise) to its end on the side after
+    // it; the even corners start on a vertical side, the odd ones on a horizontal one.
+    const int n = cut ? 1 : steps;
+    for (int i = 0; i <= n; ++i) {
+      const double u = k % 2 == 0 ? static_cast<double>(i) / n : 1 - static_cast<double>(i) / n;
+      const double t = 1.5707963267948966 * u;
+      p.push_back(c.x + c.sx * static_cast<int>(std::lround(rw * (1 - std::cos(t)))));
+      p.push_back(c.y + c.sy * static_cast<int>(std::lround(rh * (1 - std::sin(t)))));
+    }
+  }
+  return p;
+}
+
 // The 1-bit tile of a fill pattern (rows padded to 16 bits); empty for no tile.
 struct Tile {
   std::vector<uint8_t> bits;
@@ -381,20 +428,7 @@ void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table, p
     j.dc->LineTo(x2, y2);
     return;
   }
-  // A slanted dashed line: the style's runs along the pixel walk of the line (one point a step
-  // of its longer axis, both ends included), each on run a solid piece of the line's width.
-  std::vector<std::pair<int, int>> pts = LinePoints(x1, y1, x2, y2);
-  j.dc->SelectPen({plat::PenStyle::kSolid, w, colour});
-  for (auto [f, t] : Runs(style, static_cast<int>(pts.size()), 0)) {
-    const auto [ax, ay] = pts[static_cast<size_t>(f)];
-    const auto [bx, by] = pts[static_cast<size_t>(t - 1)];
-    if (f == t - 1) {
-      FillDev(ax - (w - 1) / 2, ay - (w - 1) / 2, ax + w / 2 + 1, ay + w / 2 + 1, colour);
-      continue;
-    }
-    j.dc->MoveTo(ax, ay);
-    j.dc->LineTo(bx, by);
-  }
+  SlantedDash({x1, y1}, {x2, y2}, style, w, colour);
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
@@ -444,23 +478,18 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
              true);
     return;
   }
+  // Shaped corners: the outline rounds or cuts only the corners of the mask (corners larger
+  // than half the box are cut to half of it, as the fill is).
+  const int rw = std::min(cut ? cw : corner_w, (x2 - x1 + 1) / 2);
+  const int rh = std::min(cut ? ch : corner_h, (y2 - y1 + 1) / 2);
+  std::vector<int> pts = ShapedOutline(x1, y1, x2, y2, corners, rw, rh, cut != 0);
+  if (cut_corners && style == 0) Log(6, "%s", kCutFrameStart);
   j.dc->SelectPen({PenFor(style), w, frame_colour});
   j.dc->SelectBrush({true, 0});
-  if (cut == 0) {
-    j.dc->RoundRect(x1, y1, x2 + 1, y2 + 1, corner_w * 2, corner_h * 2);
-    return;
-  }
-  // Cut corners: an octagon whose corners in the mask are cut along each edge by the corner
-  // size times the square root of 2.
-  std::vector<int> pts;
-  auto pt = [&](int x, int y) { pts.push_back(x), pts.push_back(y); };
-  if (corners & 1) pt(x1, y1 + ch), pt(x1 + cw, y1); else pt(x1, y1);
-  if (corners & 2) pt(x2 - cw, y1), pt(x2, y1 + ch); else pt(x2, y1);
-  if (corners & 8) pt(x2, y2 - ch), pt(x2 - cw, y2); else pt(x2, y2);
-  if (corners & 4) pt(x1 + cw, y2), pt(x1, y2 - ch); else pt(x1, y2);
-  if (style == 0) Log(6, "%s", kCutFrameStart);
   j.dc->Polygon(pts.data(), static_cast<int>(pts.size() / 2));
-  if (style == 0) Log(6, "%s", kCutFrameEnd);
-  Log(6, "(DrawCutRect) Exit ...\r\n");
+  if (cut_corners) {
+    if (style == 0) Log(6, "%s", kCutFrameEnd);
+    Log(6, "(DrawCutRect) Exit ...\r\n");
+  }
 }
 }  // namespace gdi
