@@ -14,6 +14,16 @@ char g_message[] = "client session 7 ready";
 char* g_messages[] = {g_message};
 int g_message_count = 1;
 int TakeClientFile(const char* file, const char* printer);
+
+// True for a printer of this session; else the refusal becomes the library's one message.
+bool ClientPrinter(const char* printer, char* refusal) {
+  if (printer && (strcasecmp(printer, "Client Laser/7") == 0 ||
+                  strcasecmp(printer, "Client Label/7") == 0))
+    return true;
+  g_messages[0] = refusal;
+  g_message_count = 1;
+  return false;
+}
 }  // namespace
 
 extern "C" {
@@ -47,6 +57,15 @@ PAXMERE_EXPORT int TsPrintToClientPrinter(const char* file, const char* printer,
   return TakeClientFile(file, printer);
 }
 
+// The client printers print 300 x 600 dots per inch; another printer is refused with a
+// message.
+PAXMERE_EXPORT int TsGetResolution(const char* printer, int* x, int* y) {
+  static char unknown[] = "no resolution for this printer";
+  if (!ClientPrinter(printer, unknown)) return 0;
+  *x = 300, *y = 600;
+  return 1;
+}
+
 // An EMF container of gdiout, taken as the spool files are; PAXTEST_TS_DOC gets the document
 // name.
 PAXMERE_EXPORT int TsPrintEmfToClientPrinter(const char* file, const char* printer,
@@ -61,13 +80,8 @@ PAXMERE_EXPORT int TsPrintEmfToClientPrinter(const char* file, const char* print
 
 namespace {
 int TakeClientFile(const char* file, const char* printer) {
-  if (!printer || (strcasecmp(printer, "Client Laser/7") != 0 &&
-                   strcasecmp(printer, "Client Label/7") != 0)) {
-    static char unknown[] = "no such client printer";
-    g_messages[0] = unknown;
-    g_message_count = 1;
-    return 0;
-  }
+  static char unknown[] = "no such client printer";
+  if (!ClientPrinter(printer, unknown)) return 0;
   const char* copy = getenv("PAXTEST_TS_COPY");
   if (!copy) return 1;
   FILE* in = fopen(file, "rb");

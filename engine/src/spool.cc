@@ -488,31 +488,60 @@ void HandToClientPrinter() {
 
 }  // namespace
 
-bool HandFileToClientPrinter(const char* entry, const std::string& file,
-                             const std::string& printer, const std::string& doc) {
-  // printapi loaded the library at KyInit (from its own search path): take that one.
+namespace {
+
+// The client-printer library printapi loaded at KyInit (from its own search path); null, with
+// the log line, when it is not loaded.
+void* ClientPrinterLibrary() {
   void* module = plat::LoadedModule("KY32TSLB.DLL");
-  if (!module) {
+  if (!module)
     EngineLog(1,
               "[KY32TSLB.DLL]\x82\xCC\xD3\xBC\xDE\xAD\xB0\xD9\xCA\xDD\xC4\xDE\xD9\x82\xF0\x8E\xE6"
               "\x93\xBE\x82\xC5\x82\xAB\x82\xB8!! Err=[%d]",
               static_cast<int>(plat::kErrModNotFound));
-    // Nothing printed the job: the caller hears of it.
-    return false;
-  }
-  using Print = int (*)(const char*, const char*, const char*);
+  return module;
+}
+
+// The library's messages after a failed call, each at level 1, then freed.
+void LogClientPrinterMessages(void* module) {
   using Get = char** (*)(int*);
   using Free = void (*)();
-  auto print = reinterpret_cast<Print>(dlsym(module, entry));
   auto get = reinterpret_cast<Get>(dlsym(module, "TsGetErrMessages"));
   auto free_msgs = reinterpret_cast<Free>(dlsym(module, "TsFreeErrMessages"));
+  int count = 0;
+  char** msgs = get ? get(&count) : nullptr;
+  for (int i = 0; msgs && i < count; ++i)
+    if (msgs[i]) EngineLog(1, "%s", msgs[i]);
+  if (free_msgs) free_msgs();
+}
+
+}  // namespace
+
+bool HandFileToClientPrinter(const char* entry, const std::string& file,
+                             const std::string& printer, const std::string& doc) {
+  void* module = ClientPrinterLibrary();
+  // Nothing printed the job: the caller hears of it.
+  if (!module) return false;
+  using Print = int (*)(const char*, const char*, const char*);
+  auto print = reinterpret_cast<Print>(dlsym(module, entry));
   bool ok = print && print(file.c_str(), printer.c_str(), doc.c_str()) != 0;
-  if (!ok) {
-    int count = 0;
-    char** msgs = get ? get(&count) : nullptr;
-    for (int i = 0; msgs && i < count; ++i)
-      if (msgs[i]) EngineLog(1, "%s", msgs[i]);
-    if (free_msgs) free_msgs();
+  if (!ok) LogClientPrinterMessages(module);
+  plat::FreeModule(module);
+  return ok;
+}
+
+bool ClientPrinterResolution(const std::string& printer, int* x, int* y) {
+  void* module = ClientPrinterLibrary();
+  if (!module) return false;
+  using Resolution = int (*)(const char*, int*, int*);
+  auto get = reinterpret_cast<Resolution>(dlsym(module, "TsGetResolution"));
+  int rx = 0, ry = 0;
+  bool ok = get && get(printer.c_str(), &rx, &ry) != 0;
+  if (ok) {
+    EngineLog(5, "(TsGetResolution) Pr=[%s], X,Y=[%d,%d]", printer.c_str(), rx, ry);
+    *x = rx, *y = ry;
+  } else {
+    LogClientPrinterMessages(module);
   }
   plat::FreeModule(module);
   return ok;

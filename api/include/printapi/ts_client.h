@@ -27,6 +27,8 @@ typedef void (*TsFreeErrMessagesFn)(void);
 typedef TsPrinterInfo* (*TsEnumPrintersFn)(int* count);
 // Prints a finished spool file on a client printer; 0 is a failure.
 typedef int (*TsPrintToClientPrinterFn)(const char* file, const char* printer, const char* doc);
+// The client printer's resolution in dots per inch across and down; 0 is a failure.
+typedef int (*TsGetResolutionFn)(const char* printer, int* x, int* y);
 
 #ifdef __cplusplus
 }

@@ -436,7 +436,8 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
 // A terminal-service client printer (TSPR 1) turns a job of spool method 0 into the EMF
 // container road: its pages go to a new temporary "SQZ....EMF" container, which the
 // client-printer library takes whole at the job's end with the printer and the document name,
-// and which is then removed, also when the library refuses it (-102, its message logged).
+// and which is then removed, also when the library refuses it (-102, its message logged). The
+// pages are drawn at the resolution the library names for the client printer.
 TEST_F(GdioutEmf, ClientPrinterTakesATemporaryContainer) {
   fs::create_directories(home.Path("tmp"));
   setenv("TMPDIR", home.Path("tmp").c_str(), 1);
@@ -471,9 +472,15 @@ TEST_F(GdioutEmf, ClientPrinterTakesATemporaryContainer) {
       EXPECT_EQ(f.error, "");
       EXPECT_EQ(f.count, 2);
       EXPECT_EQ(paxtest::ReadAll(home.Path("doc.txt")), "TSDOC");
+      // The client printer's own resolution (its height's dots) is the drawing's.
+      EXPECT_NE(log.find("(TsGetResolution) Pr=[Client Laser/7], X,Y=[300,600]"),
+                std::string::npos)
+          << log;
+      for (const ContainerPage& p : f.pages) EXPECT_EQ(EmfI32(p.record, 4), 600);
     } else {
       EXPECT_FALSE(fs::exists(home.Path("client.emc")));
       EXPECT_NE(log.find("no such client printer"), std::string::npos) << log;
+      EXPECT_NE(log.find("no resolution for this printer"), std::string::npos) << log;
     }
   }
   plat::FreeModule(ts);

@@ -18,6 +18,7 @@
 #include "metafile_builder.h"
 #include "page_ink.h"
 #include "pdl/page.h"
+#include "platform/sjis.h"
 #include "testing/print_job.h"
 #include "testing/bmp.h"
 #include "testing/temp_home.h"
@@ -274,6 +275,91 @@ TEST_F(GdioutPages, ImageOutputFillKeepsTheBoxCorners) {
     EXPECT_TRUE(g.At(800, 402)) << "the middle of an edge is filled";
     for (auto [x, y] : {std::pair{410, 410}, {1190, 410}, {410, 1190}, {1190, 1190}})
       EXPECT_FALSE(g.At(x, y)) << "corner dot " << x << "," << y << " filled";
+  }
+}
+
+// The traced page logs the millimetre line widths of codes 0 to 4 and the dash runs of each
+// style with the run table's entry after them, and a cut-corner box logs its arguments, its
+// fill corner by corner with the points of its cut edge (a cut of 150 dots is 212 dots along
+// each side, one point a row; a cut of 1 dot is one point), its solid frame, and its end.
+TEST_F(GdioutPages, ImageOutputLogsLineTablesAndCutCorners) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  struct Case {
+    int size, points;
+  } const cases[] = {{150, 212}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string name = "cut" + std::to_string(c.size);
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(
+        home, name,
+        "Box 0 3 0 1 1 400 400 1200 1200 15 " + std::to_string(c.size) + " 0 0 \"1\" 0 1 0\n",
+        "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" + home.Path(name + ".log") + "\n",
+        &g));
+    const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
+    const std::string cnt = " PntCnt=[" + std::to_string(c.points) + "]\r\n";
+    const std::string lines[] = {
+        plat::Utf8ToSjis("線の太さ [0.000000,0.150000,0.300000,0.450000,0.600000]"),
+        plat::Utf8ToSjis("破線1=(1.500000)(1.300000)[0.000000]\r\n"),
+        plat::Utf8ToSjis("鎖線2=(2.900000)(0.600000)(0.400000)(0.600000)(0.400000)(0.600000)"
+                         "[0.000000]\r\n"),
+        "DrawCutRect(400,400,1200,1200, 15," + std::to_string(c.size) + "," +
+            std::to_string(c.size) + ",1,0,1,0,3)\r\n",
+        plat::Utf8ToSjis("ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ開始\r\n"),
+        plat::Utf8ToSjis("<DrawCutRect> (Paint)左上角") + cnt,
+        plat::Utf8ToSjis("<DrawCutRect> (Paint)右上角") + cnt,
+        plat::Utf8ToSjis("<DrawCutRect> (Paint)右下角") + cnt,
+        plat::Utf8ToSjis("<DrawCutRect> (Paint)左下角") + cnt,
+        plat::Utf8ToSjis("ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ終了\r\n"),
+        plat::Utf8ToSjis("実線の時の外線描画開始\r\n"),
+        plat::Utf8ToSjis("実線の時の外線描画終了\r\n"),
+        "(DrawCutRect) Exit ...\r\n"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      const size_t found = log.find(line, at);
+      EXPECT_NE(found, std::string::npos) << plat::SjisToUtf8(line);
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
+// A dashed line of any direction follows its style's runs point by point along its longer
+// axis: LineLength 4 mm on and 4 mm off is 62 dots each at 400 dpi, so a line rising one dot
+// in two from (400, 400) to (1200, 800) is inked at its 30th and 155th points and not at its
+// 93rd.
+TEST_F(GdioutPages, ImageOutputSlantedDashFollowsItsRuns) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "slant", "Line 1 1 0 400 400 1200 800 0 \"1\" 0 0\n",
+                                    "LineLength=1,4,4;\n", &g));
+  struct Case {
+    int k;
+    bool ink;
+  } const cases[] = {{30, true}, {93, false}, {155, true}, {110, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    const int x = 400 + c.k, y = 400 + c.k / 2;
+    bool any = false;
+    for (int yy = y - 4; yy <= y + 4; ++yy) any = any || g.At(x, yy);
+    EXPECT_EQ(any, c.ink);
+  }
+}
+
+// The frame of a box with rounded or cut corners shapes only the corners of its mask; the
+// others stay square. Boxes from 400 to 1600, corner size 150, frame code 3 (7 dots centred on
+// the box's lines).
+TEST_F(GdioutPages, ImageOutputShapedFramesKeepTheirMask) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  for (int cut : {0, 1}) {
+    SCOPED_TRACE(cut ? "cut" : "rounded");
+    gditest::Ink g;
+    ASSERT_NO_FATAL_FAILURE(ImagePage(home, "shaped" + std::to_string(cut),
+                                      "Box 0 3 0 0 1 400 400 1600 1600 1 150 0 0 \"1\" 0 " +
+                                          std::to_string(cut) + " 0\n",
+                                      "", &g));
+    EXPECT_FALSE(g.At(405, 405)) << "the top-left corner is shaped";
+    for (auto [x, y] : {std::pair{1599, 401}, {1599, 1599}, {401, 1599}})
+      EXPECT_TRUE(g.At(x, y)) << "square corner " << x << "," << y;
   }
 }
 

@@ -81,6 +81,9 @@ const std::string& SpoolIndexName();
 // messages are logged at level 1).
 bool HandFileToClientPrinter(const char* entry, const std::string& file,
                              const std::string& printer, const std::string& doc);
+// The client printer's own resolution from the same library (TsGetResolution): false when
+// the library is not loaded, lacks the entry or fails (its messages are logged at level 1).
+bool ClientPrinterResolution(const std::string& printer, int* x, int* y);
 
 // --- Page output ------------------------------------------------------------------------------
 // The page loop of a complete page (installed as Services().batch_output): 1 printed, 0 not.

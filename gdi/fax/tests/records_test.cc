@@ -22,6 +22,8 @@ TEST(FaxRecords, CommandListSplitsAtCommasOutsideQuotes) {
       // A double-byte character goes whole: the second byte of マ (0x83 0x7D) is "}", and
       // with a "/" after it the name was cut there.
       {"/{FAXD 03,\x83}/\x83}/B}/", {"03", "\x83}/\x83}/B"}},
+      // A double-byte character whose second byte is "}" (0x83 0x7D) before a "/" is text.
+      {"/{FAXF \x83\x7D/x,y}/", {"\x83\x7D/x", "y"}},
   };
   for (const Case& c : cases) EXPECT_EQ(fax::ParseCommandList(c.text), c.fields) << c.text;
   // A field keeps 255 bytes, never half a character.

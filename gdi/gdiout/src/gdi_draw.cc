@@ -117,6 +117,24 @@ int Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward, plat
   return len;
 }
 
+// The Bresenham walk from (x1, y1) to (x2, y2): one point a step of the longer axis, both
+// ends included.
+std::vector<std::pair<int, int>> LinePoints(int x1, int y1, int x2, int y2) {
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  std::vector<std::pair<int, int>> pts;
+  pts.reserve(static_cast<size_t>(std::max(dx, dy)) + 1);
+  int x = x1, y = y1, err = dx - dy;
+  while (true) {
+    pts.push_back({x, y});
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x += sx;
+    if (e2 < dx) err += dx, y += sy;
+  }
+  return pts;
+}
+
 plat::PenStyle PenFor(int style) {
   switch (style) {
     case 1: case 2: case 3: return plat::PenStyle::kDash;
@@ -124,6 +142,53 @@ plat::PenStyle PenFor(int style) {
     case 5: return plat::PenStyle::kDashDotDot;
     default: return plat::PenStyle::kSolid;
   }
+}
+
+// A slanted dashed line from a to b of width w: the style's runs along its pixel walk, each
+// on run drawn as a solid piece.
+void SlantedDash(std::pair<int, int> a, std::pair<int, int> b, int style, int w,
+                 plat::Rgb colour) {
+  std::vector<std::pair<int, int>> pts = LinePoints(a.first, a.second, b.first, b.second);
+  J().dc->SelectPen({plat::PenStyle::kSolid, w, colour});
+  for (auto [f, t] : Runs(style, static_cast<int>(pts.size()), 0)) {
+    const auto [ax, ay] = pts[static_cast<size_t>(f)];
+    const auto [bx, by] = pts[static_cast<size_t>(t - 1)];
+    if (f == t - 1) {
+      FillDev(ax - (w - 1) / 2, ay - (w - 1) / 2, ax + w / 2 + 1, ay + w / 2 + 1, colour);
+      continue;
+    }
+    J().dc->MoveTo(ax, ay);
+    J().dc->LineTo(bx, by);
+  }
+}
+
+// The outline of a box, clockwise from the top-left corner: a corner of the mask rounded
+// (radii rw, rh: a quarter ellipse of short pieces) or cut (rw across, rh down), the others
+// square; as x, y pairs.
+std::vector<int> ShapedOutline(int x1, int y1, int x2, int y2, int corners, int rw, int rh,
+                               bool cut) {
+  std::vector<int> p;
+  const struct {
+    int bit, x, y, sx, sy;  // the box corner and the directions into the box
+  } kCorners[4] = {{1, x1, y1, 1, 1}, {2, x2, y1, -1, 1}, {8, x2, y2, -1, -1}, {4, x1, y2, 1, -1}};
+  const int steps = std::max(4, (rw + rh) / 4);
+  for (int k = 0; k < 4; ++k) {
+    const auto& c = kCorners[k];
+    if (!(corners & c.bit) || rw <= 0 || rh <= 0) {
+      p.push_back(c.x), p.push_back(c.y);
+      continue;
+    }
+    // From the corner's end on the side before it (clockwise) to its end on the side after
+    // it; the even corners start on a vertical side, the odd ones on a horizontal one.
+    const int n = cut ? 1 : steps;
+    for (int i = 0; i <= n; ++i) {
+      const double u = k % 2 == 0 ? static_cast<double>(i) / n : 1 - static_cast<double>(i) / n;
+      const double t = 1.5707963267948966 * u;
+      p.push_back(c.x + c.sx * static_cast<int>(std::lround(rw * (1 - std::cos(t)))));
+      p.push_back(c.y + c.sy * static_cast<int>(std::lround(rh * (1 - std::sin(t)))));
+    }
+  }
+  return p;
 }
 
 // The 1-bit tile of a fill pattern (rows padded to 16 bits); empty for no tile.
@@ -302,6 +367,32 @@ void PaintCornerFill(int x1, int y1, int x2, int y2, int corners, int cw, int ch
   if (from <= to) PaintPatternRect(x1, from, x2 + 1, to + 1, paint, tint, colour);
 }
 
+// The trace of a cut-corner box: its fill's start, the points of each cut edge (one a row
+// or column of its longer side, both ends included), and the ends of the fill and the solid
+// frame.
+constexpr const char* kCutFillStart =  // ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ開始
+    "\xBA\xB0\xC5\xB0\xB6\xAF\xC4\x95\x74\x82\xAB\x82\xCC\xCD\xDF\xB2\xDD\xC4\x8A\x4A\x8E\x6E\r\n";
+constexpr const char* kCutFillEnd =  // ｺｰﾅｰｶｯﾄ付きのﾍﾟｲﾝﾄ終了
+    "\xBA\xB0\xC5\xB0\xB6\xAF\xC4\x95\x74\x82\xAB\x82\xCC\xCD\xDF\xB2\xDD\xC4\x8F\x49\x97\xB9\r\n";
+constexpr const char* kCutFrameStart =  // 実線の時の外線描画開始
+    "\x8E\xC0\x90\xFC\x82\xCC\x8E\x9E\x82\xCC\x8A\x4F\x90\xFC\x95\x60\x89\xE6\x8A\x4A\x8E\x6E\r\n";
+constexpr const char* kCutFrameEnd =  // 実線の時の外線描画終了
+    "\x8E\xC0\x90\xFC\x82\xCC\x8E\x9E\x82\xCC\x8A\x4F\x90\xFC\x95\x60\x89\xE6\x8F\x49\x97\xB9\r\n";
+
+void LogCutFill(int corners, int points) {
+  // Top-left, top-right, bottom-right, bottom-left: 左上角, 右上角, 右下角, 左下角.
+  static const struct {
+    int bit;
+    const char* name;
+  } kCorners[4] = {{1, "\x8D\xB6\x8F\xE3\x8A\x70"},
+                   {2, "\x89\x45\x8F\xE3\x8A\x70"},
+                   {8, "\x89\x45\x89\xBA\x8A\x70"},
+                   {4, "\x8D\xB6\x89\xBA\x8A\x70"}};
+  Log(6, "%s", kCutFillStart);
+  for (const auto& c : kCorners)
+    if (corners & c.bit) Log(6, "<DrawCutRect> (Paint)%s PntCnt=[%d]\r\n", c.name, points);
+}
+
 }  // namespace
 
 void BuildLineTables() {
@@ -331,9 +422,13 @@ void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table, p
     Straight(x1, y1, x2, y2, style, w, false, colour);
     return;
   }
-  j.dc->SelectPen({PenFor(style), w, colour});
-  j.dc->MoveTo(x1, y1);
-  j.dc->LineTo(x2, y2);
+  if (style == 0) {
+    j.dc->SelectPen({plat::PenStyle::kSolid, w, colour});
+    j.dc->MoveTo(x1, y1);
+    j.dc->LineTo(x2, y2);
+    return;
+  }
+  SlantedDash({x1, y1}, {x2, y2}, style, w, colour);
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
@@ -351,12 +446,22 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
   const int o = j.set.new_line_draw ? (w - 1) / 2 : 0;
   const int cw = static_cast<int>((corner_w + o) * 1.4142135623730951);
   const int ch = static_cast<int>((corner_h + o) * 1.4142135623730951);
-  if (square)
+  const bool cut_corners = !square && cut != 0;
+  if (cut_corners)
+    Log(6, "DrawCutRect(%d,%d,%d,%d, %d,%d,%d,%d,%d,%d,%d,%d)\r\n", x1, y1, x2, y2, corners,
+        corner_w, corner_h, paint, tint, frame, style, thick);
+  if (square) {
     PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint, fill_colour);
-  else if (paint > 0)
+  } else if (paint > 0) {
+    if (cut_corners) LogCutFill(corners, std::max(cw, ch));
     PaintCornerFill(x1, y1, x2, y2, corners, cut ? cw : corner_w, cut ? ch : corner_h, cut != 0,
                     paint, tint, fill_colour);
-  if (frame == 0) return;
+    if (cut_corners) Log(6, "%s", kCutFillEnd);
+  }
+  if (frame == 0) {
+    if (cut_corners) Log(6, "(DrawCutRect) Exit ...\r\n");
+    return;
+  }
   if (square) {
     // Clockwise, the dash phase carried from edge to edge: one rhythm around the box. With
     // NewLineDraw the edges are centred on the box's lines and reach half their thickness
@@ -373,20 +478,18 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
              true);
     return;
   }
+  // Shaped corners: the outline rounds or cuts only the corners of the mask (corners larger
+  // than half the box are cut to half of it, as the fill is).
+  const int rw = std::min(cut ? cw : corner_w, (x2 - x1 + 1) / 2);
+  const int rh = std::min(cut ? ch : corner_h, (y2 - y1 + 1) / 2);
+  std::vector<int> pts = ShapedOutline(x1, y1, x2, y2, corners, rw, rh, cut != 0);
+  if (cut_corners && style == 0) Log(6, "%s", kCutFrameStart);
   j.dc->SelectPen({PenFor(style), w, frame_colour});
   j.dc->SelectBrush({true, 0});
-  if (cut == 0) {
-    j.dc->RoundRect(x1, y1, x2 + 1, y2 + 1, corner_w * 2, corner_h * 2);
-    return;
-  }
-  // Cut corners: an octagon whose corners in the mask are cut along each edge by the corner
-  // size times the square root of 2.
-  std::vector<int> pts;
-  auto pt = [&](int x, int y) { pts.push_back(x), pts.push_back(y); };
-  if (corners & 1) pt(x1, y1 + ch), pt(x1 + cw, y1); else pt(x1, y1);
-  if (corners & 2) pt(x2 - cw, y1), pt(x2, y1 + ch); else pt(x2, y1);
-  if (corners & 8) pt(x2, y2 - ch), pt(x2 - cw, y2); else pt(x2, y2);
-  if (corners & 4) pt(x1 + cw, y2), pt(x1, y2 - ch); else pt(x1, y2);
   j.dc->Polygon(pts.data(), static_cast<int>(pts.size() / 2));
+  if (cut_corners) {
+    if (style == 0) Log(6, "%s", kCutFrameEnd);
+    Log(6, "(DrawCutRect) Exit ...\r\n");
+  }
 }
 }  // namespace gdi

@@ -322,9 +322,13 @@ bool EmfContainerOpen() { return C().fd >= 0; }
 
 int EmfResolution() {
   int res = plat::GetProfileInt(kEmfIni, "Emulate", "EmfResolution", kDefaultEmfResolution);
-  // A client printer of a terminal-service session would name its own; its library is not
-  // asked, so only RESO gives a value.
+  // A client printer of a terminal-service session names its own (its height's dots); else
+  // only RESO gives a value.
   int value = C().reso;
+  int client_x = 0, client_y = 0;
+  if (engine::State().terminal_service &&
+      engine::ClientPrinterResolution(J().set.device, &client_x, &client_y))
+    value = client_y;
   if (value == -1) {
     if (StyledLines()) res = kStyledLineResolution;
   } else {

@@ -317,6 +317,8 @@ int GetEmulateSettings() {
         s.field_lock_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
+  Log(7, "\x90\xFC\x82\xCC\x91\xBE\x82\xB3 [%f,%f,%f,%f,%f]", s.line_thick_mm[0],
+      s.line_thick_mm[1], s.line_thick_mm[2], s.line_thick_mm[3], s.line_thick_mm[4]);
   static const char* const kZen[5] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝
                                       "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",
                                       "", "", ""};
