@@ -35,6 +35,7 @@ TEXTS = [
     ("kQrBitmapSize", "<CreateQRCode> で作成されたﾋﾞｯﾄﾏｯﾌﾟ 要求W,H=[%d,%d], 実際=[%d,%d]"),
     ("kQrPosition", "QRCode 実際の出力位置 X,Y=[%d,%d], W,H=[%d,%d]"),
     ("kQrPositionBlocks", "QRCode 実際の出力位置 X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]"),
+    ("kQrCopyPositionBlocks", "(連写での出力) QRCode 実際の出力位置 X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]"),
     ("kSfntParseError", "/{SFNT}/ｺﾏﾝﾄﾞの解析ｴﾗｰ 内容=[%s]"),
     ("kSfntAppend", "Append (%d) 内容=[%s], ﾌｫﾝﾄ番号=[%d], From,To=[%x,%x](文字数=[%d]), Assign=[%x], Name=[%s]"),
     ("kMapOpenFailed", "外字ﾏｯﾌﾟﾌｧｲﾙ(%s)のｵｰﾌﾟﾝに失敗"),

@@ -66,6 +66,8 @@ inline constexpr char kQrBitmapSize[] = "<CreateQRCode> \202\305\215\354\220\254
 inline constexpr char kQrPosition[] = "QRCode \216\300\215\333\202\314\217o\227\315\210\312\222u X,Y=[%d,%d], W,H=[%d,%d]";
 // QRCode 実際の出力位置 X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]
 inline constexpr char kQrPositionBlocks[] = "QRCode \216\300\215\333\202\314\217o\227\315\210\312\222u X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]";
+// (連写での出力) QRCode 実際の出力位置 X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]
+inline constexpr char kQrCopyPositionBlocks[] = "(\230A\216\312\202\305\202\314\217o\227\315) QRCode \216\300\215\333\202\314\217o\227\315\210\312\222u X,Y=[%d,%d], W,H=[%d,%d], BlockCount=[%d]";
 // /{SFNT}/ｺﾏﾝﾄﾞの解析ｴﾗｰ 内容=[%s]
 inline constexpr char kSfntParseError[] = "/{SFNT}/\272\317\335\304\336\202\314\211\360\220\315\264\327\260 \223\340\227e=[%s]";
 // Append (%d) 内容=[%s], ﾌｫﾝﾄ番号=[%d], From,To=[%x,%x](文字数=[%d]), Assign=[%x], Name=[%s]

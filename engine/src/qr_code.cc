@@ -73,12 +73,14 @@ char CodeChar(int code) {
   return static_cast<char>(code);
 }
 
-void PutQrBlocks(int index, int x, int y, int h, RasterBlocks& b) {
+// A copy's code logs its place once, marked as a copy's output.
+void PutQrBlocks(int index, int x, int y, int h, RasterBlocks& b, bool copy = false) {
   SetRasterColourRow(-1);  // a QR code has no colour row of its own
   if (Output().bitmap_sub2)
     Output().bitmap_sub2(index, x, y, h, b.row_bytes * 8, b.blocks, b.count, b.block_bytes,
                          b.row_bytes, b.rows_per_block, b.last_bytes);
-  EngineLog(5, texts::kQrPositionBlocks, x, y, b.row_bytes * 8, h, b.count);
+  EngineLog(5, copy ? texts::kQrCopyPositionBlocks : texts::kQrPositionBlocks, x, y,
+            b.row_bytes * 8, h, b.count);
   FreeRasterBlocks(&b);
 }
 
@@ -157,8 +159,7 @@ void CopyPictures(int index) {
     RensyaCopyOffset(k, &dx, &dy);
     int x = q.X + dx, y = q.Y + dy;
     AddPrintAdjust(&x, &y);
-    EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, img.height);
-    PutQrBlocks(index, x, y, img.height, b);
+    PutQrBlocks(index, x, y, img.height, b, true);
   }
   ClearQrCopyPictures(index);
 }
