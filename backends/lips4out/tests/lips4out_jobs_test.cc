@@ -314,6 +314,39 @@ const ColrCase kColrCases[] = {
 INSTANTIATE_TEST_SUITE_P(Switch, Colr, ::testing::ValuesIn(kColrCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The back-end's job commands after the READ, as an application sends them: OBIN, STAP and
+// SORT choose the PJL values (the built-in lists without QZRSRCDV.INI keys), TRAY the paper
+// source, DUPL the duplex mode and margin the set-up sends.
+TEST_F(Lips4Read, JobCommandsReachTheJobSetUp) {
+  home.WriteFile("JOBS.FRM", kJobForm);
+  const std::string spool = home.Path("CMDS.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n"
+                 "[LIPS4]\r\nPeripheralControl=JL\r\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+  for (const char* command :
+       {"/{OBIN 4}/", "/{STAP 2}/", "/{SORT 1}/", "/{TRAY 2}/", "/{DUPL 1,5}/"})
+    ASSERT_EQ(KyComout(h, command), 0) << command;
+  ASSERT_EQ(KysOut(h, "NAME", "ONE"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL CJLMODE\r\n@PJL SET STAPLE-MODE=TOPCENTER\r\n"
+                        "@PJL SET JOB-OFFSET=ON\r\n@PJL SET BIN-SELECT=OUTTRAY1\r\n"
+                        "@PJL ENTER LANGUAGE=LIPS\r\n\x1B@\x1B%@",
+                        0),
+            0u)
+      << bytes.substr(0, 200);
+  EXPECT_NE(bytes.find("\x1B[11h\x1B[2q\x1B[14p"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1B[2;0#x\x1B[1#z\x1B[2;59#w"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
+}
+
 // A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
 // no job had been opened (LIPS III sends nothing too).
 class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};

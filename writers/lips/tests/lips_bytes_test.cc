@@ -391,6 +391,33 @@ TEST_F(LipsBytes, BannerTrayAboveThreePrintsNothing) {
   lips::BannerPageOut();
   EXPECT_EQ(g_out.substr(0, 14), Esc("%@") + Esc("P31;300J") + Esc("\\"));
   EXPECT_EQ(g_out.substr(g_out.size() - 3), std::string("r\0\f", 3));  // one blank dot, FF
+
+  // The banner takes its own tray and size; with the banner on, the job's set-up takes the
+  // other tray (not the form's), both through the paper sources.
+  lips::ResetLips4Writer();
+  home.WriteIni("QZRSRCDV.INI", "[LIPS4]\nPaperDev0=5\nPaperDev1=6\nPaperDev2=7\nPaperDev3=8\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Banner]\nBannerFlg=1\nBannerTray=2\nBannerOtherTray=3\nBannerSize=3\n");
+  lips::InitPrinterLIPS4();
+  engine::Tables().page.Tray = 1;
+  engine::Tables().page.Landscape = 1;
+  g_out.clear();
+  lips::BannerPageOut();
+  EXPECT_NE(g_out.find(Esc("[11h") + Esc("[7q") + Esc("[13p") + Esc("%0")), std::string::npos)
+      << Hex(g_out);
+  g_out.clear();
+  lips::STD_InitLIPS();
+  EXPECT_NE(g_out.find(Esc("[11h") + Esc("[8q") + Esc("[15p")), std::string::npos) << Hex(g_out);
+  // No other tray (-1): the form's tray; no banner size: the banner sends no size.
+  lips::ResetLips4Writer();
+  home.WriteIni("QZREPORT.INI", "[Banner]\nBannerFlg=1\nBannerTray=0\n");
+  lips::InitPrinterLIPS4();
+  g_out.clear();
+  lips::BannerPageOut();
+  EXPECT_NE(g_out.find(Esc("[5q") + Esc("%0")), std::string::npos) << Hex(g_out);
+  g_out.clear();
+  lips::STD_InitLIPS();
+  EXPECT_NE(g_out.find(Esc("[6q") + Esc("[15p")), std::string::npos) << Hex(g_out);
 }
 
 }  // namespace
