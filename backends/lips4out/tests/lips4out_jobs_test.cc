@@ -16,6 +16,7 @@
 #include "platform/module.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
+#include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -319,21 +320,16 @@ INSTANTIATE_TEST_SUITE_P(Switch, Colr, ::testing::ValuesIn(kColrCases),
 // source, DUPL the duplex mode and margin the set-up sends.
 TEST_F(Lips4Read, JobCommandsReachTheJobSetUp) {
   home.WriteFile("JOBS.FRM", kJobForm);
-  const std::string spool = home.Path("CMDS.PRN");
-  home.WriteFile("QZREPORT.INI",
-                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n"
-                 "[LIPS4]\r\nPeripheralControl=JL\r\n");
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
-  ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
-  for (const char* command :
-       {"/{OBIN 4}/", "/{STAP 2}/", "/{SORT 1}/", "/{TRAY 2}/", "/{DUPL 1,5}/"})
-    ASSERT_EQ(KyComout(h, command), 0) << command;
-  ASSERT_EQ(KysOut(h, "NAME", "ONE"), 0);
-  ASSERT_EQ(KyEndPage(h), 0);
-  ASSERT_EQ(KyQuit(h), 0);
-  const std::string bytes = paxtest::ReadAll(spool);
+  printjob::Page page{home.Path("JOBS.FRM"), {{"NAME", 0, "ONE", false}}};
+  page.before = {"/{OBIN 4}/", "/{STAP 2}/", "/{SORT 1}/", "/{TRAY 2}/", "/{DUPL 1,5}/"};
+  printjob::JobSpec spec;
+  spec.home = home.Path("cmds");
+  spec.kind = "LIPS4";
+  spec.output = home.Path("CMDS.PRN");
+  spec.moreIni = "[LIPS4]\nPeripheralControl=JL\n";
+  spec.pages = {page};
+  ASSERT_EQ(printjob::RunJob(spec).quit, 0);
+  const std::string bytes = paxtest::ReadAll(spec.output);
   EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL CJLMODE\r\n@PJL SET STAPLE-MODE=TOPCENTER\r\n"
                         "@PJL SET JOB-OFFSET=ON\r\n@PJL SET BIN-SELECT=OUTTRAY1\r\n"
                         "@PJL ENTER LANGUAGE=LIPS\r\n\x1B@\x1B%@",
