@@ -330,6 +330,29 @@ TEST_F(LipsBytes, JobEndClosesEverythingInsideItsWrapper) {
   std::string data = p[n - 4].params;
   EXPECT_NE(data.find(Esc("[0;0&w") + Esc("P0J") + Esc("\\")), std::string::npos);
 
+  // Other types do nothing; a printer switch (2) closes the packets as the job end does, and
+  // the next set-up opens a new wrapper.
+  for (int type : {0, 3, 2}) {
+    SCOPED_TRACE(type);
+    lips::ResetLips4Writer();
+    Settings("PeripheralControl=CPCA-LBP\n");
+    lips::STD_InitLIPS();
+    g_out.clear();
+    lips::D_JobEndLIPS(type);
+    EXPECT_EQ(lips::CpcaFraming(), type != 2);
+    if (type != 2) {
+      EXPECT_EQ(g_out, "");
+      continue;
+    }
+    std::vector<Packet> end = Packets(g_out);
+    ASSERT_EQ(end.size(), 4u);
+    EXPECT_EQ((std::vector<int>{end[0].op, end[1].op, end[2].op, end[3].op}),
+              (std::vector<int>{26, 25, 22, 19}));
+    g_out.clear();
+    lips::STD_InitLIPS();
+    EXPECT_EQ(Hex(g_out.substr(0, 6)), "CD CA 10 00 00 11 ");
+  }
+
   lips::ResetLips4Writer();
   Settings("PeripheralControl=JL\n");
   for (int job = 0; job < 2; ++job) {
