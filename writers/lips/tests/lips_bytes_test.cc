@@ -705,6 +705,30 @@ TEST_F(LipsText, OnePositionPerCharacterAndTheSizePair) {
   EXPECT_NE(g_out.find(Esc("[100;100 B")), std::string::npos);
 }
 
+// A single-byte character that vertical writing turns on its side (a bracket) takes the turned
+// cell: the pitch of the full size, the height of the half size and the size pair swapped,
+// and the item's own commands again after it. 200 % wide: P = (100, 200), scales 10 and 20.
+TEST_F(LipsText, TurnedHalfWidthCharacterTakesTheTurnedCell) {
+  Item("A(", 2).Direction = 1;
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  const std::string turned = Esc("[?171 K") + Esc("[86 C") + Esc("n") + Esc("[50;25 B") + "\x0F" +
+                             Esc("[50;25 B") + Esc("[270&t");
+  const size_t at = g_out.find(turned);
+  ASSERT_NE(at, std::string::npos) << Hex(g_out);
+  const size_t bracket = g_out.find('(', at + turned.size());
+  ASSERT_NE(bracket, std::string::npos);
+  const std::string back = Esc("[?346 K") + Esc("[175 C") + Esc("n") + Esc("[25;50 B") + "\x0F" +
+                          Esc("[25;50 B");
+  EXPECT_EQ(Hex(g_out.substr(bracket + 1, back.size())), Hex(back));
+  // Upright, the bracket is neither turned nor sized otherwise.
+  g_out.clear();
+  lips::ResetLips4Writer();
+  Item("A(", 2);
+  lips::WritePageTexts();
+  EXPECT_EQ(g_out.find(Esc("[270&t")), std::string::npos);
+  EXPECT_EQ(g_out.find(Esc("[50;25 B")), std::string::npos);
+}
+
 // Decorations: the definition opens every text pass and forgets what was sent, so its first
 // item sends all five switches; later items send only what changed, the value itself kept.
 TEST_F(LipsText, DecorationsSentWhenTheyChange) {
