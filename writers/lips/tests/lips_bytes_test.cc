@@ -508,6 +508,48 @@ TEST_F(LipsDraw, BoxShapesAndFills) {
   EXPECT_EQ(g_out.substr(at + download.size(), 128), lips::DensityPattern(50));
 }
 
+// A box of two rounded corners (top left and bottom left, mask 5) with its outline: three fill
+// rectangles, the two filled sectors and two corner squares, then the arcs of the curved
+// corners and the edges as polylines clockwise from (X1 + R, Y1) to (X1, Y1 + R), broken
+// after the bottom edge. One too narrow for a radius draws its outline as one closed
+// polyline. (400, 400)-(1200, 1000), radius 40: X 300..900, Y 363..813, R 30.
+TEST_F(LipsDraw, RoundedCornersAndTheirOutline) {
+  using lips::VectorCommand;
+  using lips::VectorInt;
+  engine::BoxRecord& b = boxes_[0];
+  b.X1 = 400, b.Y1 = 400, b.X2 = 1200, b.Y2 = 1000, b.Corners = 5, b.CornerSize = 40;
+  b.Paint = 1, b.Frame = 1;
+  memset(b.Tsuzuri, '1', sizeof b.Tsuzuri - 1);
+  engine::Tables().box.count = 1;
+  lips::Write_Box();
+  const std::string r0 = VectorCommand("}J", {0});
+  const std::string want =
+      VectorCommand("I", {1, 0, 0, 0, 0}) + r0 + VectorCommand("}:", {330, 870, 363, 813}) + r0 +
+      VectorCommand("}:", {300, 330, 393, 783}) + r0 + VectorCommand("}:", {870, 900, 393, 783}) +
+      VectorCommand("}6", {1, 330, 393, 30, -90, -90, 0}) +
+      VectorCommand("}:", {870, 900, 363, 393}) + VectorCommand("}:", {870, 900, 783, 813}) +
+      VectorCommand("}6", {1, 330, 783, 30, 90, 90, 0}) + VectorCommand("I", {0, 1, 0, 0, 0}) +
+      VectorCommand("}F", {2}) + VectorCommand("}6", {0, 330, 393, 30, -90, -90, 0}) +
+      VectorCommand("}6", {0, 330, 783, 30, 180, -90, 0}) + "1" + VectorInt(330) + VectorInt(363) +
+      VectorInt(570) + VectorInt(0) + VectorInt(0) + VectorInt(450) + VectorInt(-570) +
+      VectorInt(0) + "\x1E" "1" + VectorInt(300) + VectorInt(783) + VectorInt(0) + VectorInt(-390) +
+      "\x1E";
+  ASSERT_GE(g_out.size(), want.size());
+  EXPECT_EQ(Hex(g_out.substr(g_out.size() - want.size())), Hex(want));
+
+  // 2 units wide: the radius is limited to 0, no sector, one polyline round the box.
+  g_out.clear();
+  b.X2 = 402;
+  lips::Write_Box();
+  EXPECT_EQ(g_out.find("}6"), std::string::npos);
+  const std::string round = "1" + VectorInt(300) + VectorInt(363) + VectorInt(2) + VectorInt(0) +
+                            VectorInt(0) + VectorInt(450) + VectorInt(-2) + VectorInt(0) +
+                            VectorInt(0) + VectorInt(-450);
+  const size_t at = g_out.find(round);
+  ASSERT_NE(at, std::string::npos) << Hex(g_out);
+  EXPECT_EQ(g_out.find('\x1E', at), g_out.size() - 1);
+}
+
 // The overlay registration of a form without fixed items: framed as overlay 0 around the
 // vector set-up; a colour form adds the palette mode after "#" and the palette after the fill
 // patterns, a form without colour neither; with the overlay off nothing is sent.
