@@ -747,6 +747,35 @@ TEST_F(LipsText, OnePositionPerCharacterAndTheSizePair) {
   EXPECT_NE(g_out.find(Esc("[100;100 B")), std::string::npos);
 }
 
+// The first character's place from the pen (300, 343: the item's place, the height H 43 below)
+// by rotation, W1 21, W2 42: the offsets of the rotation table.
+TEST_F(LipsText, CharacterOffsetsByRotation) {
+  struct Case {
+    int rotation;
+    const char* text;
+    const char* move;
+  } cases[] = {
+      {0, "\x82\xA0", "[339;300f"},   {0, "A", "[339;300f"},
+      {90, "\x82\xA0", "[343;338f"},  {90, "A", "[343;319f"},
+      {180, "\x82\xA0", "[304;342f"}, {180, "A", "[304;321f"},
+      {270, "\x82\xA0", "[300;303f"}, {270, "A", "[300;300f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotation) + (c.text[0] == 'A' ? " single" : " double"));
+    lips::ResetLips4Writer();
+    g_out.clear();
+    Item(c.text, 1).Rotation = c.rotation;
+    ASSERT_EQ(lips::WritePageTexts(), 0);
+    // The first position command after the rotation.
+    const size_t turn = g_out.find(Esc("[" + std::to_string(c.rotation) + "&t"));
+    ASSERT_NE(turn, std::string::npos) << Hex(g_out);
+    const size_t end = g_out.find('f', turn);
+    ASSERT_NE(end, std::string::npos) << Hex(g_out);
+    const size_t from = g_out.rfind('\x1B', end) + 1;
+    EXPECT_EQ(g_out.substr(from, end + 1 - from), c.move) << Hex(g_out);
+  }
+}
+
 // A single-byte character that vertical writing turns on its side (a bracket) takes the turned
 // cell: the pitch of the full size, the height of the half size and the size pair swapped,
 // and the item's own commands again after it. 200 % wide: P = (100, 200), scales 10 and 20.
