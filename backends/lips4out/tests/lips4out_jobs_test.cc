@@ -18,6 +18,7 @@
 #include "platform/sjis.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
+#include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -375,6 +376,34 @@ const ColrCase kColrCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Switch, Colr, ::testing::ValuesIn(kColrCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The back-end's job commands after the READ, as an application sends them: OBIN, STAP and
+// SORT choose the PJL values (the built-in lists without QZRSRCDV.INI keys), TRAY the paper
+// source, DUPL the duplex mode and margin the set-up sends.
+TEST_F(Lips4Read, JobCommandsReachTheJobSetUp) {
+  home.WriteFile("JOBS.FRM", kJobForm);
+  printjob::Page page{home.Path("JOBS.FRM"), {{"NAME", 0, "ONE", false}}};
+  page.before = {"/{OBIN 4}/", "/{STAP 2}/", "/{SORT 1}/", "/{TRAY 2}/", "/{DUPL 1,5}/"};
+  printjob::JobSpec spec;
+  spec.home = home.Path("cmds");
+  spec.kind = "LIPS4";
+  spec.output = home.Path("CMDS.PRN");
+  spec.moreIni = "[LIPS4]\nPeripheralControl=JL\n";
+  spec.pages = {page};
+  ASSERT_EQ(printjob::RunJob(spec).quit, 0);
+  const std::string bytes = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL CJLMODE\r\n@PJL SET STAPLE-MODE=TOPCENTER\r\n"
+                        "@PJL SET JOB-OFFSET=ON\r\n@PJL SET BIN-SELECT=OUTTRAY1\r\n"
+                        "@PJL ENTER LANGUAGE=LIPS\r\n\x1B@\x1B%@",
+                        0),
+            0u)
+      << bytes.substr(0, 200);
+  EXPECT_NE(bytes.find("\x1B[11h\x1B[2q\x1B[14p"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1B[2;0#x\x1B[1#z\x1B[2;59#w"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
+}
 
 // A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
 // no job had been opened (LIPS III sends nothing too).

@@ -324,29 +324,39 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
 }
 
 // A sheet of two labels (repeated copies), each with its own code: both codes print at their
-// labels' places and zbarimg reads each from its half of the decoded page.
+// labels' places and zbarimg reads each from its half of the decoded page. Each copy's code
+// logs its place once, marked as a copy's output.
 TEST_F(Lips4Pictures, QrCodesOfRepeatedCopies) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
+  PAXTEST_REQUIRE_TOOL("python3");
   home.WriteFile("LABEL.FRM", pdl::QrLabelForm());
   printjob::JobSpec spec;
   spec.home = home.Path("labels");
   spec.kind = "LIPS4";
   spec.output = home.Path("labels.prn");
+  const std::string log = home.Path("labels.log");
+  spec.moreIni = "[Debug]\nDebug=ON\nLevel=16\nOutput=File\nFileName=" + log + "\n";
   pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
-  const std::string log = home.Path("qr.log");
-  spec.moreIni += "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
   EXPECT_EQ(printjob::RunJob(spec).quit, 0);
   pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spec.output));
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
   pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], X(1200), home.Path("")));
-  // Each copy's code is logged as a repeated copy's output.
-  const std::string text = plat::SjisToUtf8(paxtest::ReadAll(log));
-  size_t copies = 0;
-  for (size_t at = text.find("(連写での出力) QRCode 実際の出力位置 X,Y=["); at != std::string::npos;
-       at = text.find("(連写での出力) QRCode", at + 1))
-    ++copies;
-  EXPECT_EQ(copies, 2u) << text;
+
+  paxtest::ToolResult text = paxtest::RunTool(
+      {"python3", "-c",
+       "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp932').encode())"},
+      paxtest::ReadAll(log));
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.out.find(what); at != std::string::npos; at = text.out.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("(連写での出力) QRCode 実際の出力位置 X,Y=["), 2u) << text.out;
+  EXPECT_EQ(count("QRCode 実際の出力位置"), 2u) << text.out;
+  EXPECT_NE(text.out.find("], BlockCount=[1]"), std::string::npos) << text.out;
 }
 
 }  // namespace

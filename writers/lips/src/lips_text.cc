@@ -362,6 +362,19 @@ void LogTextString(const Item& it, const std::string& text) {
 // One item's text from (x, y) + offsets: per character a position command and its bytes.
 // The characters go as Shift-JIS bytes, so a control byte of the data, or one after a lead
 // byte, would reach the printer as a command: the text goes blanked (wc::BlankUnsendable).
+// The single-byte set's pitch and height for the size pair P = (p1, p2) in percent: on its
+// side (pitch of the size, height of half of it) or upright, then the size pair, swapped for
+// a character turned on its side.
+void SingleByteCell(int size, int p1, int p2, bool on_side, bool swap) {
+  SelectShiftState(0);
+  SetCharPitchLIPS(on_side ? size : size / 2, p1 / 10, p2 / 10);
+  SetCharHeightLIPS(on_side ? size / 2 : size, p1 / 10, p2 / 10);
+  if (swap)
+    SetCharSizeLIPS(p2, p1);
+  else
+    SetCharSizeLIPS(p1, p2);
+}
+
 void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& data,
                    int x_offset, int y_offset, int glyph_h, int glyph_w) {
   std::string text = data;
@@ -460,6 +473,8 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
     SelectShiftState(0);
     bool placed;
     if (turned) {
+      // A character turned on its side takes the turned cell, and the item's own after it.
+      if (resize) SingleByteCell(it.size, p1, p2, true, true);
       AdjustRotatedOrigin(angle, &ox, &oy, w2, h);
       SetCharRotationLIPS(angle);
       placed = MoveToLIPS(x + ox + lift, y + oy);
@@ -469,6 +484,7 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
       placed = MoveToLIPS(x + sx + lift, y + sy);
     }
     if (placed) Emit(std::string(1, static_cast<char>(c)));
+    if (turned && resize) SingleByteCell(it.size, p1, p2, side, false);
     x = kept_x, y = kept_y;
     int step = (it.vertical ? h + gap : w1 + gap) + carry;
     (it.vertical ? y : x) += step;

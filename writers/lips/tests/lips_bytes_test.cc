@@ -330,6 +330,29 @@ TEST_F(LipsBytes, JobEndClosesEverythingInsideItsWrapper) {
   std::string data = p[n - 4].params;
   EXPECT_NE(data.find(Esc("[0;0&w") + Esc("P0J") + Esc("\\")), std::string::npos);
 
+  // Other types do nothing; a printer switch (2) closes the packets as the job end does, and
+  // the next set-up opens a new wrapper.
+  for (int type : {0, 3, 2}) {
+    SCOPED_TRACE(type);
+    lips::ResetLips4Writer();
+    Settings("PeripheralControl=CPCA-LBP\n");
+    lips::STD_InitLIPS();
+    g_out.clear();
+    lips::D_JobEndLIPS(type);
+    EXPECT_EQ(lips::CpcaFraming(), type != 2);
+    if (type != 2) {
+      EXPECT_EQ(g_out, "");
+      continue;
+    }
+    std::vector<Packet> end = Packets(g_out);
+    ASSERT_EQ(end.size(), 4u);
+    EXPECT_EQ((std::vector<int>{end[0].op, end[1].op, end[2].op, end[3].op}),
+              (std::vector<int>{26, 25, 22, 19}));
+    g_out.clear();
+    lips::STD_InitLIPS();
+    EXPECT_EQ(Hex(g_out.substr(0, 6)), "CD CA 10 00 00 11 ");
+  }
+
   lips::ResetLips4Writer();
   Settings("PeripheralControl=JL\n");
   for (int job = 0; job < 2; ++job) {
@@ -391,6 +414,33 @@ TEST_F(LipsBytes, BannerTrayAboveThreePrintsNothing) {
   lips::BannerPageOut();
   EXPECT_EQ(g_out.substr(0, 14), Esc("%@") + Esc("P31;300J") + Esc("\\"));
   EXPECT_EQ(g_out.substr(g_out.size() - 3), std::string("r\0\f", 3));  // one blank dot, FF
+
+  // The banner takes its own tray and size; with the banner on, the job's set-up takes the
+  // other tray (not the form's), both through the paper sources.
+  lips::ResetLips4Writer();
+  home.WriteIni("QZRSRCDV.INI", "[LIPS4]\nPaperDev0=5\nPaperDev1=6\nPaperDev2=7\nPaperDev3=8\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Banner]\nBannerFlg=1\nBannerTray=2\nBannerOtherTray=3\nBannerSize=3\n");
+  lips::InitPrinterLIPS4();
+  engine::Tables().page.Tray = 1;
+  engine::Tables().page.Landscape = 1;
+  g_out.clear();
+  lips::BannerPageOut();
+  EXPECT_NE(g_out.find(Esc("[11h") + Esc("[7q") + Esc("[13p") + Esc("%0")), std::string::npos)
+      << Hex(g_out);
+  g_out.clear();
+  lips::STD_InitLIPS();
+  EXPECT_NE(g_out.find(Esc("[11h") + Esc("[8q") + Esc("[15p")), std::string::npos) << Hex(g_out);
+  // No other tray (-1): the form's tray; no banner size: the banner sends no size.
+  lips::ResetLips4Writer();
+  home.WriteIni("QZREPORT.INI", "[Banner]\nBannerFlg=1\nBannerTray=0\n");
+  lips::InitPrinterLIPS4();
+  g_out.clear();
+  lips::BannerPageOut();
+  EXPECT_NE(g_out.find(Esc("[5q") + Esc("%0")), std::string::npos) << Hex(g_out);
+  g_out.clear();
+  lips::STD_InitLIPS();
+  EXPECT_NE(g_out.find(Esc("[6q") + Esc("[15p")), std::string::npos) << Hex(g_out);
 }
 
 }  // namespace
@@ -456,6 +506,48 @@ TEST_F(LipsDraw, BoxShapesAndFills) {
   size_t at = g_out.find(download);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(g_out.substr(at + download.size(), 128), lips::DensityPattern(50));
+}
+
+// A box of two rounded corners (top left and bottom left, mask 5) with its outline: three fill
+// rectangles, the two filled sectors and two corner squares, then the arcs of the curved
+// corners and the edges as polylines clockwise from (X1 + R, Y1) to (X1, Y1 + R), broken
+// after the bottom edge. One too narrow for a radius draws its outline as one closed
+// polyline. (400, 400)-(1200, 1000), radius 40: X 300..900, Y 363..813, R 30.
+TEST_F(LipsDraw, RoundedCornersAndTheirOutline) {
+  using lips::VectorCommand;
+  using lips::VectorInt;
+  engine::BoxRecord& b = boxes_[0];
+  b.X1 = 400, b.Y1 = 400, b.X2 = 1200, b.Y2 = 1000, b.Corners = 5, b.CornerSize = 40;
+  b.Paint = 1, b.Frame = 1;
+  memset(b.Tsuzuri, '1', sizeof b.Tsuzuri - 1);
+  engine::Tables().box.count = 1;
+  lips::Write_Box();
+  const std::string r0 = VectorCommand("}J", {0});
+  const std::string want =
+      VectorCommand("I", {1, 0, 0, 0, 0}) + r0 + VectorCommand("}:", {330, 870, 363, 813}) + r0 +
+      VectorCommand("}:", {300, 330, 393, 783}) + r0 + VectorCommand("}:", {870, 900, 393, 783}) +
+      VectorCommand("}6", {1, 330, 393, 30, -90, -90, 0}) +
+      VectorCommand("}:", {870, 900, 363, 393}) + VectorCommand("}:", {870, 900, 783, 813}) +
+      VectorCommand("}6", {1, 330, 783, 30, 90, 90, 0}) + VectorCommand("I", {0, 1, 0, 0, 0}) +
+      VectorCommand("}F", {2}) + VectorCommand("}6", {0, 330, 393, 30, -90, -90, 0}) +
+      VectorCommand("}6", {0, 330, 783, 30, 180, -90, 0}) + "1" + VectorInt(330) + VectorInt(363) +
+      VectorInt(570) + VectorInt(0) + VectorInt(0) + VectorInt(450) + VectorInt(-570) +
+      VectorInt(0) + "\x1E" "1" + VectorInt(300) + VectorInt(783) + VectorInt(0) + VectorInt(-390) +
+      "\x1E";
+  ASSERT_GE(g_out.size(), want.size());
+  EXPECT_EQ(Hex(g_out.substr(g_out.size() - want.size())), Hex(want));
+
+  // 2 units wide: the radius is limited to 0, no sector, one polyline round the box.
+  g_out.clear();
+  b.X2 = 402;
+  lips::Write_Box();
+  EXPECT_EQ(g_out.find("}6"), std::string::npos);
+  const std::string round = "1" + VectorInt(300) + VectorInt(363) + VectorInt(2) + VectorInt(0) +
+                            VectorInt(0) + VectorInt(450) + VectorInt(-2) + VectorInt(0) +
+                            VectorInt(0) + VectorInt(-450);
+  const size_t at = g_out.find(round);
+  ASSERT_NE(at, std::string::npos) << Hex(g_out);
+  EXPECT_EQ(g_out.find('\x1E', at), g_out.size() - 1);
 }
 
 // The overlay registration of a form without fixed items: framed as overlay 0 around the
@@ -653,6 +745,59 @@ TEST_F(LipsText, OnePositionPerCharacterAndTheSizePair) {
   Item("A", 1);
   lips::WritePageTexts();
   EXPECT_NE(g_out.find(Esc("[100;100 B")), std::string::npos);
+}
+
+// The first character's place from the pen (300, 343: the item's place, the height H 43 below)
+// by rotation, W1 21, W2 42: the offsets of the rotation table.
+TEST_F(LipsText, CharacterOffsetsByRotation) {
+  struct Case {
+    int rotation;
+    const char* text;
+    const char* move;
+  } cases[] = {
+      {0, "\x82\xA0", "[339;300f"},   {0, "A", "[339;300f"},
+      {90, "\x82\xA0", "[343;338f"},  {90, "A", "[343;319f"},
+      {180, "\x82\xA0", "[304;342f"}, {180, "A", "[304;321f"},
+      {270, "\x82\xA0", "[300;303f"}, {270, "A", "[300;300f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotation) + (c.text[0] == 'A' ? " single" : " double"));
+    lips::ResetLips4Writer();
+    g_out.clear();
+    Item(c.text, 1).Rotation = c.rotation;
+    ASSERT_EQ(lips::WritePageTexts(), 0);
+    // The first position command after the rotation.
+    const size_t turn = g_out.find(Esc("[" + std::to_string(c.rotation) + "&t"));
+    ASSERT_NE(turn, std::string::npos) << Hex(g_out);
+    const size_t end = g_out.find('f', turn);
+    ASSERT_NE(end, std::string::npos) << Hex(g_out);
+    const size_t from = g_out.rfind('\x1B', end) + 1;
+    EXPECT_EQ(g_out.substr(from, end + 1 - from), c.move) << Hex(g_out);
+  }
+}
+
+// A single-byte character that vertical writing turns on its side (a bracket) takes the turned
+// cell: the pitch of the full size, the height of the half size and the size pair swapped,
+// and the item's own commands again after it. 200 % wide: P = (100, 200), scales 10 and 20.
+TEST_F(LipsText, TurnedHalfWidthCharacterTakesTheTurnedCell) {
+  Item("A(", 2).Direction = 1;
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  const std::string turned = Esc("[?171 K") + Esc("[86 C") + Esc("n") + Esc("[50;25 B") + "\x0F" +
+                             Esc("[50;25 B") + Esc("[270&t");
+  const size_t at = g_out.find(turned);
+  ASSERT_NE(at, std::string::npos) << Hex(g_out);
+  const size_t bracket = g_out.find('(', at + turned.size());
+  ASSERT_NE(bracket, std::string::npos);
+  const std::string back = Esc("[?346 K") + Esc("[175 C") + Esc("n") + Esc("[25;50 B") + "\x0F" +
+                          Esc("[25;50 B");
+  EXPECT_EQ(Hex(g_out.substr(bracket + 1, back.size())), Hex(back));
+  // Upright, the bracket is neither turned nor sized otherwise.
+  g_out.clear();
+  lips::ResetLips4Writer();
+  Item("A(", 2);
+  lips::WritePageTexts();
+  EXPECT_EQ(g_out.find(Esc("[270&t")), std::string::npos);
+  EXPECT_EQ(g_out.find(Esc("[50;25 B")), std::string::npos);
 }
 
 // Decorations: the definition opens every text pass and forgets what was sent, so its first
