@@ -17,6 +17,7 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "testing/capture_backend.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -275,6 +276,18 @@ TEST_F(CapplVector, LinesSendPatternAndWidthWhenTheyChange) {
                         B({7}) + Line(15, 20, 305, 20) + "D" + B({9}) + "F" + B({1}) +
                         Line(15, 20, 305, 20) + "D" + B({0}) + "F" + B({1}) +
                         Line(0, 32767, 32767, 32767) + "%");
+}
+
+// A page line's log names its width as mode:value, its line end and its drawing logic (Line
+// tokens 3 and 8, which CAPPL has no command for).
+TEST_F(CapplVector, LineLogsNameTheLineEndAndDrawingLogic) {
+  Init("");
+  Tables(1, 1, 1);
+  engine::LineRecord& l = AddLine(3, 6, 1);
+  l.Spare3 = 2, l.Spare8 = 7;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([this] { W().Write_Line(); });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_EQ(py.out, "<Line> 座標[(10,20)-(300,20)] 幅[1:6] ﾊﾟﾀｰﾝ[3] 線端[2] 描画論理[7]|");
 }
 
 TEST_F(CapplVector, CornersRadiusAndPolygons) {

@@ -358,7 +358,8 @@ void Write_LineCAPPL() {
   for (int i = 0; t.line.rec && i < t.line.count; ++i) {
     const engine::LineRecord& l = t.line.rec[i];
     if (!Prints(l.Tsuzuri, sizeof l.Tsuzuri, l.Printable)) continue;
-    Log(5, kLogLine, l.X1, l.Y1, l.X2, l.Y2, l.WidthDirect, l.LineWidth, l.LineType, 0, 0);
+    Log(5, kLogLine, l.X1, l.Y1, l.X2, l.Y2, l.WidthDirect, l.LineWidth, l.LineType, l.Spare3,
+        l.Spare8);  // the line end and drawing logic: logged, not sent
     lines.push_back(
         {l.LineType, l.LineWidth, l.WidthDirect, l.X1 + ax, l.Y1 + ay, l.X2 + ax, l.Y2 + ay});
   }

@@ -11,6 +11,7 @@
 // a rule cut the same way, since a frame has only one corner to place.
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "sato_internal.h"
 
@@ -89,7 +90,9 @@ void LogBox(bool form, int x1, int y1, int x2, int y2, int frame, int corners, i
                     width, direct, type, paint, tint);
 }
 
-void LogLine(bool form, int x1, int y1, int x2, int y2, int width, int direct, int type) {
+// The line end and drawing logic of a page line are logged; the printer has no command for them.
+void LogLine(bool form, int x1, int y1, int x2, int y2, int width, int direct, int type,
+             int end = 0, int logic = 0) {
   if (!DetailLog()) return;
   const int ax = AdjustX(), ay = AdjustY();
   if (form)
@@ -102,7 +105,7 @@ void LogLine(bool form, int x1, int y1, int x2, int y2, int width, int direct, i
         5,
         "<Line> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x95\x9D[%d:%d] "
         "\xCA\xDF\xC0\xB0\xDD[%d] \x90\xFC\x92\x5B[%d] \x95\x60\x89\xE6\x98\x5F\x97\x9D[%d]\r\n",
-        x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type, 0, 0);
+        x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type, end, logic);
 }
 
 // Form objects carry no part mask; page objects print where theirs has no '0'.
@@ -133,7 +136,11 @@ void Lines(const engine::Table<R>& t, bool form) {
   for (int i = 0; t.rec && i < t.count; ++i) {
     const R& l = t.rec[i];
     if (!PrintsHere(l)) continue;
-    LogLine(form, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType);
+    if constexpr (std::is_same_v<R, engine::LineRecord>)
+      LogLine(form, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType, l.Spare3,
+              l.Spare8);
+    else
+      LogLine(form, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType);
     if (l.X1 != l.X2 && l.Y1 != l.Y2) {
       LineRule(l.X1, l.Y1, l.X2, l.Y2, l.LineWidth);
       continue;

@@ -263,6 +263,32 @@ TEST_F(SatoBytes, BoxesAndRules) {
   engine::SetPageLoopPosition(0, 0);
 }
 
+// A page line's detail log names its line end and drawing logic (Line tokens 3 and 8), which
+// the printer has no command for; a form line's log names neither.
+TEST_F(SatoBytes, LineLogsNameTheLineEndAndDrawingLogic) {
+  engine::LineRecord line{};
+  line.LineType = 2, line.LineWidth = 4, line.WidthDirect = 1, line.Spare3 = 3, line.Spare8 = 7;
+  line.X1 = 400, line.Y1 = 400, line.X2 = 800, line.Y2 = 400;
+  engine::FLineRecord fline{};
+  fline.LineType = 1, fline.LineWidth = 2, fline.X1 = 100, fline.Y1 = 100, fline.X2 = 100,
+  fline.Y2 = 500;
+  engine::EngineTables& t = engine::Tables();
+  t.line.rec = &line, t.line.count = 1;
+  t.fline.rec = &fline, t.fline.count = 1;
+  t.page.AdjustX = 40;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([this] {
+    engine::State().trace_level = 16;  // the writer's detail log
+    InBlock([] {
+      sato::Form_Write_LineSATO();
+      sato::Write_LineSATO();
+    });
+  });
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_EQ(py.out,
+            "ﾌｫｰﾑ登録<Line> 座標[(140,100)-(140,500)] 幅[2:0] ﾊﾟﾀｰﾝ[1]\r\n|"
+            "<Line> 座標[(440,400)-(840,400)] 幅[4:1] ﾊﾟﾀｰﾝ[2] 線端[3] 描画論理[7]\r\n|");
+}
+
 // Font 21 (size 40-55): a 17-dot cell per character, ESC L0101 first in a block (the pair is
 // 0, 0 after ESC Z), a position pair and ESC X21, per character.
 TEST_F(SatoBytes, TextsInOneByteAndKanjiFonts) {
