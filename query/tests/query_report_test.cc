@@ -333,6 +333,22 @@ TEST_F(QueryReport, StatusesOfTheQueryExports) {
   h = KyInit();
   ASSERT_GT(h, 0);
   EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);  // nor did it outlive the session
+  ASSERT_EQ(KySetQuery(h, 0, ds.c_str(), "SELECT id FROM t", 1), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  // KyQuit unloaded the database driver with its connections: a driver loaded now is a load
+  // of its own, gone at its first free.
+  KyqDriver* d = KyqLoadDriver(nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(KyqFreeDriver(d), 1);
+  EXPECT_EQ(KyqFreeDriver(d), 0);
+  // So does KyInit, for a driver an earlier session left loaded.
+  ASSERT_TRUE(KyqLoadDriver(nullptr));
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  d = KyqLoadDriver(nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(KyqFreeDriver(d), 1);
+  EXPECT_EQ(KyqFreeDriver(d), 0);
   EXPECT_EQ(KyQuit(h), 0);
   KyqFreeDriver(nullptr);
 }
