@@ -32,7 +32,7 @@ std::vector<std::string> TakeMarkers(std::string& text) {
   const std::string& t = S().marker_tail;
   if (h.empty()) return out;
   if (t.empty()) {
-    size_t at = text.find(h);
+    size_t at = MbcsFind(text, h);
     if (at != std::string::npos) {
       std::string a = text.substr(at + h.size());
       if (!a.empty()) out.push_back(a);
@@ -40,8 +40,9 @@ std::vector<std::string> TakeMarkers(std::string& text) {
     }
     return out;
   }
-  for (size_t at; (at = text.find(h)) != std::string::npos;) {
-    size_t end = text.find(t, at + h.size());
+  // Markers begin only on a character boundary: a trail byte is never one.
+  for (size_t at; (at = MbcsFind(text, h)) != std::string::npos;) {
+    size_t end = MbcsFind(text, t, at + h.size());
     if (end == std::string::npos) break;
     std::string a = text.substr(at + h.size(), end - at - h.size());
     if (!a.empty()) out.push_back(a);

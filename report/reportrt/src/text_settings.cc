@@ -218,6 +218,15 @@ int MbcsSafeLength(const char* text, int length, int limit) {
   return i;
 }
 
+size_t MbcsFind(const std::string& text, const std::string& what, size_t from) {
+  if (what.empty()) return std::string::npos;
+  for (size_t i = 0; i < text.size();) {
+    if (i >= from && text.compare(i, what.size(), what) == 0) return i;
+    i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  }
+  return std::string::npos;
+}
+
 namespace {
 
 std::string CutZeros(std::string s) {

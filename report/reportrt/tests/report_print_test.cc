@@ -602,6 +602,37 @@ TEST_F(ReportPrint, PrintingPassSettings) {
   }
 }
 
+// Attribute markers are looked for character by character: the trail bytes 0x7B and 0x7D of
+// the double-byte characters in "\x83\x7B\x83\x5E\x83\x93\x83\x7D" are no markers.
+TEST_F(ReportPrint, AttributeMarkersAreNeverTrailBytes) {
+  const std::string kana = "\x83\x7B\x83\x5E\x83\x93\x83\x7D";
+  WriteFile(home.Path("report.frm"), ReportForm({{"DET", 2, {{"M", 500, 40}}}}));
+  struct Case {
+    const char* markers;
+    std::string sent;
+  } cases[] = {
+      {"{ }", kana + "{Bold=1}" + kana},
+      {"{", kana + kana + "{Bold=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markers);
+    LoggedSettings(std::string("[ReportWriter]\nAttributeMarker=") + c.markers + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KysOut(h, "M", c.sent.c_str()), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    unlink(PdfFile().c_str());
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    size_t attr = log.find("/{ATTR M,Bold=1}/"), data = log.find("KysOut Data=[" + kana + kana + "]");
+    EXPECT_NE(attr, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_LT(attr, data);
+  }
+}
+
 // Texts sent to a chain head in a record printed only with data: LinkFieldCutSpaceChar trims
 // them first, LinkFieldAllSpaceMode empties a piece of blanks and gives the head its piece.
 TEST_F(ReportPrint, LinkChainBlankSettings) {
