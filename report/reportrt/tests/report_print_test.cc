@@ -1522,6 +1522,28 @@ TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
   }
 }
 
+// Formulas whose texts and bracketed names hold double-byte characters with the trail bytes
+// 0x5C and 0x5D ("\x95\x5C" and "\x83\x5D"): a trail byte is neither an escape nor the end of
+// a name, so the formulas compile and run.
+TEST_F(ReportPrint, FormulasReadDoubleByteCharactersWhole) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"\x83\x5D", 200, 6, 1},
+                  {"D", 500, 6, 1, "", "[\x83\x5D] * 2"},
+                  {"L", 800, 6, 1, "", "LEN(\"\x95\x5C\" + \"\x95\x5C\")"},
+                  {"S", 1100, 6, 1, "", "SUM([\x83\x5D])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  Settings();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int v : {5, 7}) {
+    EXPECT_EQ(KylOut(h, "\x83\x5D", v), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(LastLine(h, "#D"), (std::vector<std::string>{"#D", "7", "14", "4", "12"}));
+}
+
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
 // page numbers, against sums computed here from the sample rows.
 TEST_F(ReportPrint, DemoSampleReportTotalsEveryCustomer) {
