@@ -198,26 +198,33 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
   f.reading_saved = overflow;
   f.next_p_zero = f.group_break;
   bool first_report_page = f.pages == 0;
-  for (FieldNode* n : f.form_fields) {
+  // Every field outside records, of the form or of a subform, prints on the pages its Flg
+  // bits 0x30 choose.
+  auto on_this_page = [&](const FieldNode* n) {
     int m = n->flg & 0x30;
     bool grand = n->grand_sum;
-    bool ok = m == 0 || ((m & 0x10) && (grand ? first_report_page : f.group_first_page)) ||
-              ((m & 0x20) && (grand ? is_final : f.group_break));
-    if (ok) SendField(f, n);
-  }
+    return m == 0 || ((m & 0x10) && (grand ? first_report_page : f.group_first_page)) ||
+           ((m & 0x20) && (grand ? is_final : f.group_break));
+  };
+  for (FieldNode* n : f.form_fields)
+    if (on_this_page(n)) SendField(f, n);
   for (auto& sp : f.subforms)
-    for (FieldNode* n : sp->fields) SendField(f, n);
+    for (FieldNode* n : sp->fields)
+      if (on_this_page(n)) SendField(f, n);
   f.reading_saved = false;
   f.next_p_zero = false;
-  for (FieldNode* n : f.form_fields) {
-    // After an overflow only what came with the moving record stays: the head of each chain,
-    // in front of the saved one.
+  // After an overflow only what came with the moving record stays: the head of each chain,
+  // in front of the saved one.
+  auto restart_chains = [&](FieldNode* n) {
     for (size_t r = 0; r < n->attr_cur.size(); ++r) {
       std::vector<std::string>& c = n->attr_cur[r];
       size_t saved = overflow && r < n->attr_saved.size() ? n->attr_saved[r].size() : c.size();
       c.resize(c.size() - std::min(saved, c.size()));
     }
-  }
+  };
+  for (FieldNode* n : f.form_fields) restart_chains(n);
+  for (auto& sp : f.subforms)
+    for (FieldNode* n : sp->fields) restart_chains(n);
   if (!Stopped(f)) {
     if (f.has_subforms) D().KySetSubForm(f.session, "");
     if (f.group_break && !S().form_break_command.empty())

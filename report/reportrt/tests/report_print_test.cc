@@ -908,6 +908,50 @@ TEST_F(ReportPrint, ContinuationForms) {
   }
 }
 
+// The page-end fields with Flg 0x20 print only at a page-group break (here the report's last
+// page), whether they lie outside the subform or in it outside its records; the attributes
+// given to such a field go with the page's end, once.
+TEST_F(ReportPrint, PageEndFieldsOfTheSubformFollowTheirFlags) {
+  LoggedSettings();
+  FieldSpec outer{"OUTER", 100, 4, 0, "\"#O\""}, inner{"INNER", 100, 4, 0, "\"#I\""},
+      att{"ATT", 400, 4, 0, "\"#A\""};
+  outer.flg = inner.flg = 0x20;
+  std::string f = ReportForm({{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}}},
+                             {outer}, 300);
+  size_t record = f.find("Record ");
+  f.insert(record, FieldLine(98, inner, 350) + "\r\n" + FieldLine(99, att, 350) + "\r\n");
+  WriteFile(home.Path("report.frm"), f);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 12; ++i) {
+    if (i == 1) EXPECT_EQ(KyAttribute(h, "ATT", "Bold=1"), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::string> marks;  // per page: the page-end markers it shows
+  for (const Lines& page : Pages(pdf)) {
+    std::string m;
+    for (const auto& w : page)
+      for (const std::string& x : w)
+        if (x == "#O" || x == "#I") m += x;
+    marks.push_back(m);
+  }
+  unlink(pdf.c_str());
+  ASSERT_GE(marks.size(), 2u);
+  for (size_t p = 0; p + 1 < marks.size(); ++p) EXPECT_EQ(marks[p], "") << p;
+  EXPECT_NE(marks.back().find("#O"), std::string::npos);
+  EXPECT_NE(marks.back().find("#I"), std::string::npos);
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  size_t at = log.find("/{ATTR ATT,Bold=1}/");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find("/{ATTR ATT,Bold=1}/", at + 1), std::string::npos);
+}
+
 // Repeated fields of one repeat group without a detail record print a row a record; a page
 // holds RpCnt + 1 rows, and a continuation form holds as many as its own field has.
 TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
