@@ -467,8 +467,9 @@ void FooterStep(ReportForm& f, bool last) {
     Level& lv = f.levels[l];
     if (!last && !lv.ended) continue;
     FieldNode* key = lv.key;
-    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, 1, false);
-    if (key->comment_rec) PrintOrMove(f, key->comment_rec, 1, false);
+    // Placed without a room test only when the record's flag 0x01 asks for it.
+    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, lv.ftr->flags & 0x01, false);
+    if (key->comment_rec) PrintOrMove(f, key->comment_rec, key->comment_rec->flags & 0x01, false);
     if (key->blank_rec) PrintRecord(f, key->blank_rec, 0);
   }
 }
@@ -476,7 +477,7 @@ void FooterStep(ReportForm& f, bool last) {
 void ReportEndStep(ReportForm& f) {
   for (RecordNode* r : f.report_end)
     if (!(r->flags & 0x100) && (f.ended_records > 1 || !(r->flags & 0x40) || f.collapsed))
-      PrintOrMove(f, r, 1, false);
+      PrintOrMove(f, r, r->flags & 0x01, false);
 }
 
 // Most records bring no attributes: copying lists of empty lists is left out.

@@ -925,7 +925,9 @@ TEST_F(ReportPrint, PageEndFieldsOfTheSubformFollowTheirFlags) {
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
   for (int i = 1; i <= 12; ++i) {
-    if (i == 1) EXPECT_EQ(KyAttribute(h, "ATT", "Bold=1"), 0);
+    if (i == 1) {
+      EXPECT_EQ(KyAttribute(h, "ATT", "Bold=1"), 0);
+    }
     EXPECT_EQ(KylOut(h, "SEQ", i), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
@@ -950,6 +952,39 @@ TEST_F(ReportPrint, PageEndFieldsOfTheSubformFollowTheirFlags) {
   size_t at = log.find("/{ATTR ATT,Bold=1}/");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(log.find("/{ATTR ATT,Bold=1}/", at + 1), std::string::npos);
+}
+
+// A footer or report-end record without flag 0x01 is placed only where it finds room (five
+// records fill the page): after a page the records before it filled, it opens the next page.
+TEST_F(ReportPrint, FootersWithoutRoomMoveToTheNextPage) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"K", 200, 4, 0, "", "", 0, 0, "FOOT"}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}}},
+                       {}, 300));
+  // Detail records sent, then the records of each page.
+  const std::pair<int, const char*> cases[] = {{3, "DDDFE|"}, {4, "DDDDF|E|"}, {5, "DDDDD|FE|"}};
+  for (const auto& [n, pages] : cases) {
+    SCOPED_TRACE(n);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(KysOut(h, "K", "A"), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    std::string shape;
+    for (const Lines& page : Pages(pdf)) {
+      for (const auto& w : page) shape += w[0].substr(1);
+      shape += "|";
+    }
+    unlink(pdf.c_str());
+    EXPECT_EQ(shape, pages);
+  }
 }
 
 // Repeated fields of one repeat group without a detail record print a row a record; a page
@@ -997,7 +1032,7 @@ TEST_F(ReportPrint, HeaderMovedToANewPagePrintsOnce) {
                           {"G", 200, 4, 0, "", "", 0, 1, "FOOT", "GHEAD"},
                           {"SEQ", 400, 4, 1}}},
                         {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}}},
-                       {}, 300));
+                       {}, 360));
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     Settings("[ReportWriter]\nBreakHeaderOutputMode=" + std::to_string(mode) + "\n");
