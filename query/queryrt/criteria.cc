@@ -515,7 +515,7 @@ bool ConvertCriteria(const QueryDefinition& def, std::string& text, const Conver
     out += s.substr(pos, t.begin - pos);
     std::string_view tx = t.Text(s);
     size_t end = t.end;
-    bool field_now = false, is_now = false, no_blank = false;
+    bool field_now = false, is_now = false, no_blank = false, not_now = false;
     ++tokens;
 
     if (like) {
@@ -543,6 +543,7 @@ bool ConvertCriteria(const QueryDefinition& def, std::string& text, const Conver
         not_pos = after_field ? std::string::npos : out.size();
         not_len = tx.size();
         out += tx;
+        not_now = true;
       } else if (w == "BETWEEN" || w == "LIKE" || w == "IN" || w == "IS") {
         insert_column();
         not_pos = std::string::npos;
@@ -688,6 +689,9 @@ bool ConvertCriteria(const QueryDefinition& def, std::string& text, const Conver
       connective = false;
       out += tx;
     }
+    // NOT joins only the token right after it ("Not = 5", "Not Null"): once another token
+    // stands between, an "=" is no longer its own.
+    if (!not_now) not_pos = std::string::npos;
     after_field = field_now;
     after_is = is_now;
     ++index;

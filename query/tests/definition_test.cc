@@ -493,6 +493,8 @@ TEST_F(QueryParameters, InjectionAttempts) {
       {"unknown name", "nosuch = 1", "", "refused -1012"},
       {"escape", "name = {fn user()}", "", "refused -1012"},
       {"OR inside its own bracket", "name = 'Alpha' Or 1 = 1", "", "all"},
+      // Not turns only an "=" right after it into "<>": the bracket and the text stay.
+      {"Not of a bracket", "Not ('Alpha' = name)", "", "not alpha"},
       {"text value", "name = [X|N]", "[X|N]=x' OR '1'='1", none},
       {"text value with a comment", "name = [X|N]", "[X|N]=\"Alpha'--\"", none},
       {"text value with a lone quote", "name = [X|N]", "[X|N]=Alpha'--", "refused -1013"},
@@ -528,6 +530,7 @@ TEST_F(QueryParameters, InjectionAttempts) {
     std::string want = c.want == "all"    ? All()
                        : c.want == "so"   ? Where("c.id = 6")
                        : c.want == "hyo%" ? Where("c.id = 7")
+                       : c.want == "not alpha" ? Where("NOT ('Alpha' = c.name)")
                                           : c.want;
     EXPECT_EQ(got, want) << (KyqNativeSQL(q) ? KyqNativeSQL(q) : "");
   }

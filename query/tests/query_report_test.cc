@@ -310,14 +310,22 @@ TEST_F(QueryReport, StatusesOfTheQueryExports) {
             0);
   std::string ds = "DRIVER=SQLite3;Database=" + db, csv = home.Path("t.csv");
   mkdir(home.Path("pdf").c_str(), 0755);
-  home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                    "\n[Debug]\nDebug=ON\nLevel=2047\nOutput=File\nFileName=" +
+                                    home.Path("trace.log") + "\n");
   int h = KyInit();
   ASSERT_GT(h, 0);
   EXPECT_EQ(KyExecQuery(h), -551);  // no form set, none named by a query
   EXPECT_EQ(KyCondition(h, "id = 7", 1), -552);
   EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);
   EXPECT_EQ(KySetQuery(h, 0, ds.c_str(), home.Path("none.qry").c_str(), 0), -550);
+  // The error line of a query error carries the query runtime's code and text.
+  int code = 0;
+  std::string why = KyqLastError(&code);
+  ASSERT_NE(code, 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("trace.log"))
+                .find("Code=[-550], SubCode[" + std::to_string(code) + "], " + why + "\r\n"),
+            std::string::npos);
   ASSERT_EQ(KySetForm(h, paxtest::SourcePath("samples/reports/sales_report.frm").c_str(), 5), 0);
   EXPECT_EQ(KyExecQuery(h), -552);  // a form, but no query
   ASSERT_EQ(KySetQuery(h, 0, ds.c_str(), "SELECT id FROM t", 1), 0);
@@ -333,6 +341,22 @@ TEST_F(QueryReport, StatusesOfTheQueryExports) {
   h = KyInit();
   ASSERT_GT(h, 0);
   EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);  // nor did it outlive the session
+  ASSERT_EQ(KySetQuery(h, 0, ds.c_str(), "SELECT id FROM t", 1), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  // KyQuit unloaded the database driver with its connections: a driver loaded now is a load
+  // of its own, gone at its first free.
+  KyqDriver* d = KyqLoadDriver(nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(KyqFreeDriver(d), 1);
+  EXPECT_EQ(KyqFreeDriver(d), 0);
+  // So does KyInit, for a driver an earlier session left loaded.
+  ASSERT_TRUE(KyqLoadDriver(nullptr));
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  d = KyqLoadDriver(nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(KyqFreeDriver(d), 1);
+  EXPECT_EQ(KyqFreeDriver(d), 0);
   EXPECT_EQ(KyQuit(h), 0);
   KyqFreeDriver(nullptr);
 }

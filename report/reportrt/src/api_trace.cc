@@ -7,6 +7,8 @@
 #include "api_frame.h"
 #include "platform/log.h"
 #include "platform/password_mask.h"
+#include "query/query_print.h"
+#include "query/queryrt.h"
 
 namespace rrt {
 
@@ -58,7 +60,6 @@ const char* OwnText(int code) {
     case -510: return "A calculation failed.";
     case -511: return "A calculation cannot be compiled.";
     case -512: return "The calculations of the form cannot be ordered.";
-    case -550: return "The query failed.";
     case -551: return "No form is set for the query.";
     case -552: return "No query is bound.";
     case -553: return "The query result has no column.";
@@ -84,7 +85,12 @@ void Send(const std::string& line, int level) {
 void TraceCall(int r, const std::string& call) {
   if (call.empty()) return;
   std::string prefix = Prefix(A().depth);
-  if (r < 0) {
+  if (r == queryprint::kQueryError) {
+    // A query error names the query runtime's own code and text.
+    int code = 0;
+    const char* why = KyqLastError(&code);
+    Send(prefix + Fmt("Code=[%d], SubCode[%d], %s\r\n", r, code, why ? why : ""), 10);
+  } else if (r < 0) {
     if (const char* text = OwnText(r)) {
       Send(prefix + Fmt("Code=[%d], %s\r\n", r, text), 10);
     } else {

@@ -184,6 +184,9 @@ void ParseAttributeMarker(const std::string& text, std::string* head, std::strin
 int TrimBlanks(std::string& text, bool full_width);
 std::string UpperCase(std::string text);
 int MbcsSafeLength(const char* text, int length, int limit);
+// The first place at or after from where what begins on a character boundary of text (never
+// at a trail byte); npos when there is none.
+size_t MbcsFind(const std::string& text, const std::string& what, size_t from = 0);
 std::string FormatNumber(double value, int decimals);
 std::string NumText(const Num& n);        // with MaxSyoLen decimals, trailing zeros cut
 std::string NumAnswer(const Num& n);      // the callback's form ("%.16e" or decimal text)

@@ -11,6 +11,7 @@
 #include "platform/export.h"
 #include "platform/sjis.h"
 #include "query/query_print.h"
+#include "query/queryrt.h"
 #include "report/kyqutils.h"
 #include "report/loaders.h"
 #include "report/settings_path.h"
@@ -122,6 +123,7 @@ PAXMERE_EXPORT int KyInit(void) {
         E().variables.clear();
         ClearPictureFields(true);
         report::FreeFormulaLibrary();
+        KyqFreeDriver(nullptr);
         ResetPageCounters();
         ClearSessionState();
         A().replaying = false;
@@ -152,9 +154,13 @@ PAXMERE_EXPORT int KyQuit(int handle) {
         const char* step = "ClearVariable()";
         try {
           E().variables.clear();
+          step = "ClearBitmaps()";
           ClearPictureFields(true);
           step = "Freecalclib()";
           report::FreeFormulaLibrary();
+          // The database driver goes with its connections, also those kept for later queries.
+          step = "KyqFreeDriver()";
+          KyqFreeDriver(nullptr);
         } catch (...) {
           if (S().debug) TraceWarning(Fmt("Exception: %s:KyQuit.%s", "vedaded", step));
         }

@@ -39,7 +39,7 @@ bool IdentChar(unsigned char c) { return IdentStart(c) || (c >= '0' && c <= '9')
 enum Tok { kEnd, kIdent, kBracket, kOther, kError };
 struct Token {
   Tok kind = kEnd;
-  size_t start = 0, end = 0;  // the token's bytes; a bracketed name's text is [start+1, end-1)
+  size_t start = 0, end = 0;  // the token's bytes
   std::string text;           // identifier or bracketed name
 };
 
@@ -77,15 +77,25 @@ struct Lexer {
       t.kind = kIdent, t.end = i, t.text = s.substr(t.start, i - t.start);
       return t;
     }
+    // Names and texts are read as the formula library reads them: a double-byte character
+    // whole (its trail byte may be 0x5C or 0x5D), "\\]" a bracket inside a name.
     if (c == '[') {
-      size_t close = s.find(']', i + 1);
-      if (close == std::string::npos) return t.kind = kError, t;
-      t.kind = kBracket, t.text = s.substr(i + 1, close - i - 1), i = close + 1, t.end = i;
+      std::string name;
+      for (++i; i < s.size() && s[i] != ']';) {
+        size_t w = s[i] == '\\' && i + 1 < s.size() && s[i + 1] == ']' ? 2
+                   : Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        name += w == 2 && s[i] == '\\' ? s.substr(i + 1, 1) : s.substr(i, w);
+        i += w;
+      }
+      if (i >= s.size()) return t.kind = kError, t;
+      t.kind = kBracket, t.text = name, t.end = ++i;
       return t;
     }
     if (c == '"' || c == '\'') {
-      for (++i; i < s.size() && s[i] != static_cast<char>(c); ++i)
-        if (s[i] == '\\') ++i;
+      for (++i; i < s.size() && s[i] != static_cast<char>(c);) {
+        bool escape = s[i] == '\\' && i + 1 < s.size() && !Lead(static_cast<unsigned char>(s[i + 1]));
+        i += escape || (Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+      }
       if (i >= s.size()) return t.kind = kError, t;
       ++i;
       t.kind = kOther, t.end = i;

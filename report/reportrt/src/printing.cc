@@ -32,7 +32,7 @@ std::vector<std::string> TakeMarkers(std::string& text) {
   const std::string& t = S().marker_tail;
   if (h.empty()) return out;
   if (t.empty()) {
-    size_t at = text.find(h);
+    size_t at = MbcsFind(text, h);
     if (at != std::string::npos) {
       std::string a = text.substr(at + h.size());
       if (!a.empty()) out.push_back(a);
@@ -40,8 +40,9 @@ std::vector<std::string> TakeMarkers(std::string& text) {
     }
     return out;
   }
-  for (size_t at; (at = text.find(h)) != std::string::npos;) {
-    size_t end = text.find(t, at + h.size());
+  // Markers begin only on a character boundary: a trail byte is never one.
+  for (size_t at; (at = MbcsFind(text, h)) != std::string::npos;) {
+    size_t end = MbcsFind(text, t, at + h.size());
     if (end == std::string::npos) break;
     std::string a = text.substr(at + h.size(), end - at - h.size());
     if (!a.empty()) out.push_back(a);
@@ -197,26 +198,33 @@ void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_fina
   f.reading_saved = overflow;
   f.next_p_zero = f.group_break;
   bool first_report_page = f.pages == 0;
-  for (FieldNode* n : f.form_fields) {
+  // Every field outside records, of the form or of a subform, prints on the pages its Flg
+  // bits 0x30 choose.
+  auto on_this_page = [&](const FieldNode* n) {
     int m = n->flg & 0x30;
     bool grand = n->grand_sum;
-    bool ok = m == 0 || ((m & 0x10) && (grand ? first_report_page : f.group_first_page)) ||
-              ((m & 0x20) && (grand ? is_final : f.group_break));
-    if (ok) SendField(f, n);
-  }
+    return m == 0 || ((m & 0x10) && (grand ? first_report_page : f.group_first_page)) ||
+           ((m & 0x20) && (grand ? is_final : f.group_break));
+  };
+  for (FieldNode* n : f.form_fields)
+    if (on_this_page(n)) SendField(f, n);
   for (auto& sp : f.subforms)
-    for (FieldNode* n : sp->fields) SendField(f, n);
+    for (FieldNode* n : sp->fields)
+      if (on_this_page(n)) SendField(f, n);
   f.reading_saved = false;
   f.next_p_zero = false;
-  for (FieldNode* n : f.form_fields) {
-    // After an overflow only what came with the moving record stays: the head of each chain,
-    // in front of the saved one.
+  // After an overflow only what came with the moving record stays: the head of each chain,
+  // in front of the saved one.
+  auto restart_chains = [&](FieldNode* n) {
     for (size_t r = 0; r < n->attr_cur.size(); ++r) {
       std::vector<std::string>& c = n->attr_cur[r];
       size_t saved = overflow && r < n->attr_saved.size() ? n->attr_saved[r].size() : c.size();
       c.resize(c.size() - std::min(saved, c.size()));
     }
-  }
+  };
+  for (FieldNode* n : f.form_fields) restart_chains(n);
+  for (auto& sp : f.subforms)
+    for (FieldNode* n : sp->fields) restart_chains(n);
   if (!Stopped(f)) {
     if (f.has_subforms) D().KySetSubForm(f.session, "");
     if (f.group_break && !S().form_break_command.empty())
@@ -459,8 +467,9 @@ void FooterStep(ReportForm& f, bool last) {
     Level& lv = f.levels[l];
     if (!last && !lv.ended) continue;
     FieldNode* key = lv.key;
-    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, 1, false);
-    if (key->comment_rec) PrintOrMove(f, key->comment_rec, 1, false);
+    // Placed without a room test only when the record's flag 0x01 asks for it.
+    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, lv.ftr->flags & 0x01, false);
+    if (key->comment_rec) PrintOrMove(f, key->comment_rec, key->comment_rec->flags & 0x01, false);
     if (key->blank_rec) PrintRecord(f, key->blank_rec, 0);
   }
 }
@@ -468,7 +477,7 @@ void FooterStep(ReportForm& f, bool last) {
 void ReportEndStep(ReportForm& f) {
   for (RecordNode* r : f.report_end)
     if (!(r->flags & 0x100) && (f.ended_records > 1 || !(r->flags & 0x40) || f.collapsed))
-      PrintOrMove(f, r, 1, false);
+      PrintOrMove(f, r, r->flags & 0x01, false);
 }
 
 // Most records bring no attributes: copying lists of empty lists is left out.

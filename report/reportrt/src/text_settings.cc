@@ -2,6 +2,7 @@
 // number routines the engine shares: blank trimming with the full-width blank, upper-casing
 // and cutting that never split a double-byte character, number texts, and numbers of the
 // number routines (a double, or numlib's decimal when [ReportWriter] DecimalMode is set).
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -217,6 +218,15 @@ int MbcsSafeLength(const char* text, int length, int limit) {
   return i;
 }
 
+size_t MbcsFind(const std::string& text, const std::string& what, size_t from) {
+  if (what.empty()) return std::string::npos;
+  for (size_t i = 0; i < text.size();) {
+    if (i >= from && text.compare(i, what.size(), what) == 0) return i;
+    i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  }
+  return std::string::npos;
+}
+
 namespace {
 
 std::string CutZeros(std::string s) {
@@ -408,21 +418,33 @@ bool NumIsStart(const Num& n, bool min) {
 }
 
 std::string CompletePath(const std::string& reference, const std::string& path) {
-  auto split = [](const std::string& p, std::string* dir, std::string* name, std::string* ext) {
-    size_t slash = p.find_last_of("/\\");
-    *dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-    size_t dot = base.rfind('.');
-    *name = dot == std::string::npos ? base : base.substr(0, dot);
-    *ext = dot == std::string::npos ? "" : base.substr(dot);
+  // Drive, folder (up to the last separator that is no trail byte), name, extension.
+  auto split = [](const std::string& p, std::string* drive, std::string* dir, std::string* name,
+                  std::string* ext) {
+    size_t start = p.size() >= 2 && p[1] == ':' && isalpha(static_cast<unsigned char>(p[0])) ? 2 : 0;
+    size_t name_at = start, dot = std::string::npos;
+    for (size_t i = start; i < p.size(); ++i) {
+      if (plat::IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size()) {
+        ++i;
+      } else if (p[i] == '/' || p[i] == '\\') {
+        name_at = i + 1, dot = std::string::npos;
+      } else if (p[i] == '.') {
+        dot = i;
+      }
+    }
+    *drive = p.substr(0, start);
+    *dir = p.substr(start, name_at - start);
+    *name = p.substr(name_at, (dot == std::string::npos ? p.size() : dot) - name_at);
+    *ext = dot == std::string::npos ? "" : p.substr(dot);
   };
-  std::string d, n, e, rd, rn, re;
-  split(path, &d, &n, &e);
-  split(reference, &rd, &rn, &re);
+  std::string v, d, n, e, rv, rd, rn, re;
+  split(path, &v, &d, &n, &e);
+  split(reference, &rv, &rd, &rn, &re);
+  if (v.empty()) v = rv;
   if (d.empty()) d = rd;
   if (n.empty()) n = rn;
   if (e.empty()) e = re;
-  return d + n + e;
+  return v + d + n + e;
 }
 
 std::string TypedValueToText(const void* value, int type) {

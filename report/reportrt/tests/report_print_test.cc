@@ -602,6 +602,37 @@ TEST_F(ReportPrint, PrintingPassSettings) {
   }
 }
 
+// Attribute markers are looked for character by character: the trail bytes 0x7B and 0x7D of
+// the double-byte characters in "\x83\x7B\x83\x5E\x83\x93\x83\x7D" are no markers.
+TEST_F(ReportPrint, AttributeMarkersAreNeverTrailBytes) {
+  const std::string kana = "\x83\x7B\x83\x5E\x83\x93\x83\x7D";
+  WriteFile(home.Path("report.frm"), ReportForm({{"DET", 2, {{"M", 500, 40}}}}));
+  struct Case {
+    const char* markers;
+    std::string sent;
+  } cases[] = {
+      {"{ }", kana + "{Bold=1}" + kana},
+      {"{", kana + kana + "{Bold=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markers);
+    LoggedSettings(std::string("[ReportWriter]\nAttributeMarker=") + c.markers + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    EXPECT_EQ(KysOut(h, "M", c.sent.c_str()), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    unlink(PdfFile().c_str());
+    std::string log = paxtest::ReadAll(home.Path("log"));
+    size_t attr = log.find("/{ATTR M,Bold=1}/"), data = log.find("KysOut Data=[" + kana + kana + "]");
+    EXPECT_NE(attr, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_LT(attr, data);
+  }
+}
+
 // Texts sent to a chain head in a record printed only with data: LinkFieldCutSpaceChar trims
 // them first, LinkFieldAllSpaceMode empties a piece of blanks and gives the head its piece.
 TEST_F(ReportPrint, LinkChainBlankSettings) {
@@ -877,6 +908,85 @@ TEST_F(ReportPrint, ContinuationForms) {
   }
 }
 
+// The page-end fields with Flg 0x20 print only at a page-group break (here the report's last
+// page), whether they lie outside the subform or in it outside its records; the attributes
+// given to such a field go with the page's end, once.
+TEST_F(ReportPrint, PageEndFieldsOfTheSubformFollowTheirFlags) {
+  LoggedSettings();
+  FieldSpec outer{"OUTER", 100, 4, 0, "\"#O\""}, inner{"INNER", 100, 4, 0, "\"#I\""},
+      att{"ATT", 400, 4, 0, "\"#A\""};
+  outer.flg = inner.flg = 0x20;
+  std::string f = ReportForm({{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 4, 1}}}},
+                             {outer}, 300);
+  size_t record = f.find("Record ");
+  f.insert(record, FieldLine(98, inner, 350) + "\r\n" + FieldLine(99, att, 350) + "\r\n");
+  WriteFile(home.Path("report.frm"), f);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 12; ++i) {
+    if (i == 1) {
+      EXPECT_EQ(KyAttribute(h, "ATT", "Bold=1"), 0);
+    }
+    EXPECT_EQ(KylOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::string> marks;  // per page: the page-end markers it shows
+  for (const Lines& page : Pages(pdf)) {
+    std::string m;
+    for (const auto& w : page)
+      for (const std::string& x : w)
+        if (x == "#O" || x == "#I") m += x;
+    marks.push_back(m);
+  }
+  unlink(pdf.c_str());
+  ASSERT_GE(marks.size(), 2u);
+  for (size_t p = 0; p + 1 < marks.size(); ++p) EXPECT_EQ(marks[p], "") << p;
+  EXPECT_NE(marks.back().find("#O"), std::string::npos);
+  EXPECT_NE(marks.back().find("#I"), std::string::npos);
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  size_t at = log.find("/{ATTR ATT,Bold=1}/");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find("/{ATTR ATT,Bold=1}/", at + 1), std::string::npos);
+}
+
+// A footer or report-end record without flag 0x01 is placed only where it finds room (five
+// records fill the page): after a page the records before it filled, it opens the next page.
+TEST_F(ReportPrint, FootersWithoutRoomMoveToTheNextPage) {
+  Settings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"K", 200, 4, 0, "", "", 0, 0, "FOOT"}}},
+                        {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}}},
+                       {}, 300));
+  // Detail records sent, then the records of each page.
+  const std::pair<int, const char*> cases[] = {{3, "DDDFE|"}, {4, "DDDDF|E|"}, {5, "DDDDD|FE|"}};
+  for (const auto& [n, pages] : cases) {
+    SCOPED_TRACE(n);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(KysOut(h, "K", "A"), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf = PdfFile();
+    std::string shape;
+    for (const Lines& page : Pages(pdf)) {
+      for (const auto& w : page) shape += w[0].substr(1);
+      shape += "|";
+    }
+    unlink(pdf.c_str());
+    EXPECT_EQ(shape, pages);
+  }
+}
+
 // Repeated fields of one repeat group without a detail record print a row a record; a page
 // holds RpCnt + 1 rows, and a continuation form holds as many as its own field has.
 TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
@@ -922,7 +1032,7 @@ TEST_F(ReportPrint, HeaderMovedToANewPagePrintsOnce) {
                           {"G", 200, 4, 0, "", "", 0, 1, "FOOT", "GHEAD"},
                           {"SEQ", 400, 4, 1}}},
                         {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FK", 200, 4, 0, "G"}}}},
-                       {}, 300));
+                       {}, 360));
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     Settings("[ReportWriter]\nBreakHeaderOutputMode=" + std::to_string(mode) + "\n");
@@ -1489,6 +1599,28 @@ TEST_F(ReportPrint, CalculationOrderAndLongVariables) {
     EXPECT_EQ(LastLine(h, "#D"),
               (std::vector<std::string>{"#D", "5", logic ? "11" : "1", "10", "510"}));
   }
+}
+
+// Formulas whose texts and bracketed names hold double-byte characters with the trail bytes
+// 0x5C and 0x5D ("\x95\x5C" and "\x83\x5D"): a trail byte is neither an escape nor the end of
+// a name, so the formulas compile and run.
+TEST_F(ReportPrint, FormulasReadDoubleByteCharactersWhole) {
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"\x83\x5D", 200, 6, 1},
+                  {"D", 500, 6, 1, "", "[\x83\x5D] * 2"},
+                  {"L", 800, 6, 1, "", "LEN(\"\x95\x5C\" + \"\x95\x5C\")"},
+                  {"S", 1100, 6, 1, "", "SUM([\x83\x5D])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  Settings();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (int v : {5, 7}) {
+    EXPECT_EQ(KylOut(h, "\x83\x5D", v), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(LastLine(h, "#D"), (std::vector<std::string>{"#D", "7", "14", "4", "12"}));
 }
 
 // The demo's sample report: every customer's subtotal and line count, the grand total and the

@@ -61,7 +61,26 @@ TEST(Text, TrimUpperCutAndNumbers) {
   EXPECT_EQ(FormatNumber(12.5, 6), "12.5");
   EXPECT_EQ(FormatNumber(3, 6), "3");
   EXPECT_EQ(FormatNumber(-0.0000001, 6), "0");
-  EXPECT_EQ(CompletePath("/forms/main.frm", "banner"), "/forms/banner.frm");
+}
+
+// A path takes from the reference only the parts it lacks; a trail byte 0x5C ("\x95\x5C" is
+// one character) never splits a folder from a name.
+TEST(Text, CompletePathFillsTheMissingParts) {
+  struct Case {
+    const char* reference;
+    const char* path;
+    const char* completed;
+  } cases[] = {
+      {"/forms/main.frm", "banner", "/forms/banner.frm"},
+      {"/forms/main.frm", "banner.ban", "/forms/banner.ban"},
+      {"/forms/main.frm", "/other/banner", "/other/banner.frm"},
+      {"C:\\FORMS\\MAIN.FRM", "B", "C:\\FORMS\\B.FRM"},
+      {"/forms/main.frm", "\x95\x5C", "/forms/\x95\x5C.frm"},
+      {"/forms/main.frm", "\x95\x5C.ban", "/forms/\x95\x5C.ban"},
+      {"/f\x95\x5C/main.frm", "b", "/f\x95\x5C/b.frm"},
+      {"/forms/\x95\x5C.frm", "b", "/forms/b.frm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompletePath(c.reference, c.path), c.completed) << c.path;
 }
 
 // Pieces as text: "|" between pieces.
