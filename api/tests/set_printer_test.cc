@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "printapi/printapi.h"
 #include "printapi/printers_ports.h"
 #include "session_fixture.h"
@@ -219,6 +220,57 @@ TEST_F(SetPrinterTest, FormulaLibraryChoiceFollowsTheSwitch) {
   for (const std::string& s : Steps())
     if (s.find("FCLB") != std::string::npos) fclb.push_back(s);
   EXPECT_EQ(fclb, V{"from1A /{FCLB 1}/\\r\\n"});
+}
+
+}  // namespace
+
+namespace {
+
+// [Printer] Preview is read again at the switch: the new kind's back-end is started, then
+// the previewer takes its place for the recording.
+TEST_F(SetPrinterTest, PreviewSettingReadAtTheSwitch) {
+  Open();
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nPreview=1\n");
+  ASSERT_EQ(KySetPrinter(handle_, "LIPS4", ""), 0);
+  V loads;
+  for (const auto& l : Trace())
+    if (l.entry == "attach") loads.push_back(l.arg.substr(l.arg.rfind('/') + 1));
+  EXPECT_EQ(loads, (V{"liblips4out.so", "libgdiout.so"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The port given to the switch: with a spool method the print manager is told the printer
+// (the own printer on a port, or the named printer); with spool method 0 a port becomes the
+// own printer's port. [Printer] ToBeCapitalLetter upper-cases it first.
+TEST_F(SetPrinterTest, PortGivenToTheSwitch) {
+  const struct {
+    const char* settings;
+    const char* port;
+    const char* printer_name, *out_port, *qz_port;  // "-": not written
+  } cases[] = {
+      {"[PrintManage]\nSpoolMethod=1\n", "LPT1:", "zev", "LPT1:", "-"},
+      {"[PrintManage]\nSpoolMethod=1\n", "SOMEPR", "SOMEPR", "-", "-"},
+      {"", "LPT1:", "-", "-", "LPT1:"},
+      {"", "SOMEPR", "-", "-", "-"},
+      {"ToBeCapitalLetter=1\n", "file:/tmp/x.prn", "-", "-", "FILE:/TMP/X.PRN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.port);
+    KyQuit(handle_);
+    Open(c.settings);
+    ASSERT_EQ(KySetPrinter(handle_, "LIPS4", c.port), 0);
+    auto key = [](const char* name) {
+      char text[256] = "";
+      plat::GetProfileStr("QZREPORT.INI", "Printer", name, "-", text, sizeof text);
+      return std::string(text);
+    };
+    EXPECT_EQ(key("PrinterName"), c.printer_name);
+    EXPECT_EQ(key("OutPort"), c.out_port);
+    EXPECT_EQ(key("QZPort"), c.qz_port);
+  }
 }
 
 }  // namespace
