@@ -720,6 +720,30 @@ TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
   KyQuit(h);
 }
 
+// A recording started again (the preview enabled again, or a printer switch with
+// [Printer] Preview set) names its work files afresh: the earlier ones go, none is left.
+TEST_F(PreviewTest, ARecordingStartedAgainLeavesNoWorkFilesBehind) {
+  SKIP_WITH_THE_WINDOW("the work files are the print API's");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  const std::function<void()> restarts[] = {
+      [h] { ASSERT_EQ(KyEnablePreview(h, 1, 0), 0); },
+      [h] { ASSERT_EQ(KyEnablePreview(h, 1, 0), 0); },
+      [&] {
+        WriteSettings("", "Preview=1\n");
+        ASSERT_EQ(KySetPrinter(h, "NPDL2", ""), 0);
+      },
+  };
+  for (const auto& restart : restarts) {
+    restart();
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", "X"), 0);
+    EXPECT_EQ(WorkFiles().size(), 4u);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+}
+
 // The viewer's status (KyOWViewerSetStatus) stops the collected preview's print at the job
 // end: the previewer's 77 prints nothing.
 TEST_F(PreviewTest, ViewerStatusStopsThePrintAtTheJobEnd) {
