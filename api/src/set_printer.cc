@@ -25,6 +25,7 @@
 #include "platform/sjis.h"
 #include "pm_bridge.h"
 #include "preview_calls.h"
+#include "preview_state.h"
 #include "printapi/printapi.h"
 #include "printapi/printers_ports.h"
 #include "printer_kinds.h"
@@ -202,6 +203,10 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     if (s.preview) {
       int preview = KyEnablePreviewStart(handle);
       if (preview < 0) s.status = preview;
+    } else if (s.previewer_active) {
+      // The previewer went with the old back-end: the new one prints, and what was recorded
+      // for the previewer goes as at a job end.
+      PreviewQuitCleanup();
     }
 
     if (port_named && s.spool_method != 0) {

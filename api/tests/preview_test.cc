@@ -744,6 +744,33 @@ TEST_F(PreviewTest, ARecordingStartedAgainLeavesNoWorkFilesBehind) {
   EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
 }
 
+// A printer switch with [Printer] Preview off ends the preview with the previewer it unloads:
+// the new back-end prints, gets the page parts the previewer never gets, and nothing more is
+// recorded.
+TEST_F(PreviewTest, ASwitchWithThePreviewOffPrintsOnTheNewBackEnd) {
+  SKIP_WITH_THE_WINDOW("no page is shown");
+  WriteSettings("", "Preview=1\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "SHOWN"), 0);
+  ASSERT_FALSE(WorkFiles().empty());
+  WriteSettings("");
+  ASSERT_EQ(KySetPrinter(h, "NPDL2", ""), 0);
+  EXPECT_TRUE(WorkFiles().empty()) << "the earlier recording's work files";
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ClearTrace();
+  ASSERT_EQ(KyPage(h, "1 0"), 0);
+  std::vector<std::string> sent;
+  for (const auto& l : Trace())
+    if (l.entry == "from1A") sent.push_back(l.arg);
+  EXPECT_EQ(sent, std::vector<std::string>{"/{SLSP 10}/"});
+  Page(h, 1);
+  EXPECT_TRUE(WorkFiles().empty()) << "recorded for a previewer that is gone";
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_NE(paxtest::ReadAll(out_).find("PAGE1"), std::string::npos);
+}
+
 // The viewer's status (KyOWViewerSetStatus) stops the collected preview's print at the job
 // end: the previewer's 77 prints nothing.
 TEST_F(PreviewTest, ViewerStatusStopsThePrintAtTheJobEnd) {
