@@ -73,6 +73,14 @@ int UnloadBackend() {
   return ended < 0 ? ended : 0;
 }
 
+// The switch closes the session: no back-end, no handle, and what the preview kept of the
+// session goes as at KyQuit (the application can no longer end it).
+void CloseSession() {
+  FreeBackend();
+  Session().handle = 0;
+  PreviewQuitCleanup();
+}
+
 bool ClientPrinter() {
   const KySession& s = Session();
   return s.ts_in_use && s.ts_initialised && s.ts_client_printer;
@@ -182,8 +190,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     }
     if (loaded < 0) {
       s.status = loaded;
-      FreeBackend();
-      s.handle = 0;
+      CloseSession();
       break;
     }
     s.remembered_form.clear();
@@ -193,8 +200,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     if (s.use_ordwell == 1) KySetUseSaveMode();
     if (s.entries.InitPrinter(0, s.messages) == 0) {
       s.status = s.entries.GetStatus();
-      FreeBackend();
-      s.handle = 0;
+      CloseSession();
       break;
     }
     s.preview = plat::GetProfileInt(kQzreport, "Printer", "Preview", 0);
