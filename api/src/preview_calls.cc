@@ -133,6 +133,9 @@ void RecordApiCall(const std::string& record) {
   PreviewState& p = Preview();
   if (p.failed_status != 0 || !Session().record_calls) return;
   if (!p.named) {
+    // A recording started again (the preview enabled again, a printer switch) has only its
+    // function file dropped: the earlier print-flag, field and colour files go with their names.
+    DropOtherWorkFiles();
     int fd = -1;
     bool ok = MakePreviewTempName(&p.function_path, "FNC", &fd);
     ok = ok && MakePreviewTempName(&p.print_path, "PRE", nullptr);

@@ -25,6 +25,7 @@
 #include "platform/sjis.h"
 #include "pm_bridge.h"
 #include "preview_calls.h"
+#include "preview_state.h"
 #include "printapi/printapi.h"
 #include "printapi/printers_ports.h"
 #include "printer_kinds.h"
@@ -70,6 +71,14 @@ int UnloadBackend() {
   SendCommand("/{IMGE}/");
   FreeBackend();
   return ended < 0 ? ended : 0;
+}
+
+// The switch closes the session: no back-end, no handle, and what the preview kept of the
+// session goes as at KyQuit (the application can no longer end it).
+void CloseSession() {
+  FreeBackend();
+  Session().handle = 0;
+  PreviewQuitCleanup();
 }
 
 bool ClientPrinter() {
@@ -181,8 +190,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     }
     if (loaded < 0) {
       s.status = loaded;
-      FreeBackend();
-      s.handle = 0;
+      CloseSession();
       break;
     }
     s.remembered_form.clear();
@@ -192,8 +200,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     if (s.use_ordwell == 1) KySetUseSaveMode();
     if (s.entries.InitPrinter(0, s.messages) == 0) {
       s.status = s.entries.GetStatus();
-      FreeBackend();
-      s.handle = 0;
+      CloseSession();
       break;
     }
     s.preview = plat::GetProfileInt(kQzreport, "Printer", "Preview", 0);
@@ -202,6 +209,10 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     if (s.preview) {
       int preview = KyEnablePreviewStart(handle);
       if (preview < 0) s.status = preview;
+    } else if (s.previewer_active) {
+      // The previewer went with the old back-end: the new one prints, and what was recorded
+      // for the previewer goes as at a job end.
+      PreviewQuitCleanup();
     }
 
     if (port_named && s.spool_method != 0) {

@@ -265,3 +265,119 @@ TEST_F(PageCallsTest, FuncCallRunsRecordsAndHandsBackThePageBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record with a text at the given offset (zero-terminated by the record's fill).
+std::string TextRec(int code, size_t size, size_t at, const std::string& text) {
+  std::string r = Rec(code, size);
+  r.replace(at, text.size(), text);
+  return r;
+}
+void PutDouble(std::string* r, size_t at, double v) { memcpy(&(*r)[at], &v, sizeof v); }
+
+struct FuncCase {
+  const char* name;
+  std::string record;
+  V sent;
+};
+
+// Each record code of the printer driver's door reaches its call with the arguments read from
+// their places in the record.
+TEST_F(PageCallsTest, FuncCallReadsEveryCodesArguments) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
+  home.WriteIni("F.FRM", kPageCallsForm);
+  const std::string form = home.Path("F.FRM");
+  int count = -1;
+  const void* bytes = nullptr;
+  ASSERT_GT(KyFuncCall(&count, &bytes, Rec(1, 1).c_str(), 0), 0);
+  std::string set_form = TextRec(3, 268, 1, form);
+  PutInt(&set_form, 264, 1);
+  ASSERT_EQ(KyFuncCall(&count, &bytes, set_form.c_str(), 0), 0);
+
+  std::vector<FuncCase> cases;
+  auto field = [](int code, size_t size) { return TextRec(code, size, 1, "A"); };
+  {
+    std::string r = field(6, 36);
+    PutInt(&r, 32, -42);
+    cases.push_back({"int", r, {"C /{FDID A}/", "D -42"}});
+  }
+  {
+    std::string r = field(7, 36);
+    PutInt(&r, 32, 123456);
+    cases.push_back({"long", r, {"C /{FDID A}/", "D 123456"}});
+  }
+  {
+    std::string r = field(8, 40);
+    PutDouble(&r, 32, 1.5);
+    cases.push_back({"double", r, {"C /{FDID A}/", "D 1.500000000000000"}});
+  }
+  {
+    std::string r = field(9, 40);
+    PutDouble(&r, 32, -0.25);
+    cases.push_back({"long double", r, {"C /{FDID A}/", "D -0.2500000000000000"}});
+  }
+  {
+    std::string r = field(10, 44);
+    PutInt(&r, 32, 2);
+    r.replace(36, 3, "abc");
+    cases.push_back({"text repetition", r, {"C /{FDID A}/", "C /{RPID 2}/", "D abc"}});
+  }
+  {
+    std::string r = field(11, 40);
+    PutInt(&r, 32, 3);
+    PutInt(&r, 36, 7);
+    cases.push_back({"int repetition", r, {"C /{FDID A}/", "C /{RPID 3}/", "D 7"}});
+  }
+  {
+    std::string r = field(12, 40);
+    PutInt(&r, 32, 1);
+    PutInt(&r, 36, -8);
+    cases.push_back({"long repetition", r, {"C /{FDID A}/", "C /{RPID 1}/", "D -8"}});
+  }
+  {
+    std::string r = field(13, 48);
+    PutInt(&r, 32, 2);
+    PutDouble(&r, 40, 2.5);
+    cases.push_back(
+        {"double repetition", r, {"C /{FDID A}/", "C /{RPID 2}/", "D 2.500000000000000"}});
+  }
+  {
+    std::string r = field(14, 48);
+    PutInt(&r, 32, 1);
+    PutDouble(&r, 40, 0.125);
+    cases.push_back(
+        {"long double repetition", r, {"C /{FDID A}/", "C /{RPID 1}/", "D 0.1250000000000000"}});
+  }
+  {
+    std::string r = Rec(17, 12);
+    PutInt(&r, 4, 5);
+    PutInt(&r, 8, -3);
+    cases.push_back({"adjust", r, {"C /{ADJT 5 -3}/"}});
+  }
+  cases.push_back({"page parts", TextRec(18, 32, 1, "1 0"), {"C /{SLSP 10}/"}});
+  cases.push_back({"command text", TextRec(20, 12, 1, "/{COPY 2}/"), {"C /{COPY 2}/"}});
+  cases.push_back({"sequence line", TextRec(24, 9, 1, "seqline"), {"D seqline"}});
+  cases.push_back({"stack", Rec(25, 1), {"C /{STKM 1}/"}});
+  cases.push_back({"stack out", Rec(26, 1), {"C /{STKP 1 999}/", "C /{STKD}/", "C /{STKM 0}/"}});
+  for (int code : {22, 23}) {
+    std::string r = TextRec(code, 272, 12, form);
+    PutInt(&r, 4, 7);
+    PutInt(&r, 8, 8);
+    cases.push_back({code == 22 ? "adjustd" : "adjustm",
+                     r,
+                     {"DeAlloc ", "AllocInitialize " + form, "C /{READ " + form + "}/",
+                      code == 22 ? "C /{ADJT 7 8}/" : "C /{ADJM 7 8}/"}});
+  }
+  cases.push_back({"status query", Rec(21, 1), {}});
+  cases.push_back({"an attribute record is no driver call", TextRec(30, 44, 1, "A"), {}});
+  for (const FuncCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTrace();
+    EXPECT_EQ(KyFuncCall(&count, &bytes, c.record.c_str(), 0), 0);
+    EXPECT_EQ(Sent(), c.sent);
+  }
+  EXPECT_EQ(KyFuncCall(&count, &bytes, Rec(2, 1).c_str(), 0), 0);
+}
+
+}  // namespace

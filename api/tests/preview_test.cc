@@ -720,6 +720,92 @@ TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
   KyQuit(h);
 }
 
+// A recording started again (the preview enabled again, or a printer switch with
+// [Printer] Preview set) names its work files afresh: the earlier ones go, none is left.
+TEST_F(PreviewTest, ARecordingStartedAgainLeavesNoWorkFilesBehind) {
+  SKIP_WITH_THE_WINDOW("the work files are the print API's");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  const std::function<void()> restarts[] = {
+      [h] { ASSERT_EQ(KyEnablePreview(h, 1, 0), 0); },
+      [h] { ASSERT_EQ(KyEnablePreview(h, 1, 0), 0); },
+      [&] {
+        WriteSettings("", "Preview=1\n");
+        ASSERT_EQ(KySetPrinter(h, "NPDL2", ""), 0);
+      },
+  };
+  for (const auto& restart : restarts) {
+    restart();
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", "X"), 0);
+    EXPECT_EQ(WorkFiles().size(), 4u);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+}
+
+// A printer switch with [Printer] Preview off ends the preview with the previewer it unloads:
+// the new back-end prints, gets the page parts the previewer never gets, and nothing more is
+// recorded.
+TEST_F(PreviewTest, ASwitchWithThePreviewOffPrintsOnTheNewBackEnd) {
+  SKIP_WITH_THE_WINDOW("no page is shown");
+  WriteSettings("", "Preview=1\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "SHOWN"), 0);
+  ASSERT_FALSE(WorkFiles().empty());
+  WriteSettings("");
+  ASSERT_EQ(KySetPrinter(h, "NPDL2", ""), 0);
+  EXPECT_TRUE(WorkFiles().empty()) << "the earlier recording's work files";
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ClearTrace();
+  ASSERT_EQ(KyPage(h, "1 0"), 0);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"/{SLSP 10}/"});
+  Page(h, 1);
+  EXPECT_TRUE(WorkFiles().empty()) << "recorded for a previewer that is gone";
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_NE(paxtest::ReadAll(out_).find("PAGE1"), std::string::npos);
+}
+
+// A switch that closes the session (a refused version, a failed InitPrinter) ends its preview
+// too: no work file stays, and the next session prints on its back-end, page parts included.
+TEST_F(PreviewTest, ASwitchThatClosesTheSessionEndsItsPreview) {
+  SKIP_WITH_THE_WINDOW("no page is shown");
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* fail_init;
+  } cases[] = {
+      {"version refused",
+       "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\n"
+       "NPDL2Driver=2.0\n",
+       nullptr},
+      {"InitPrinter fails", "", "-3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings("", "Preview=1\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "ALIGN0", "SHOWN"), 0);
+    WriteSettings(c.settings);
+    if (c.fail_init) setenv("PAXMERE_TESTOUT_FAIL_INIT", c.fail_init, 1);
+    EXPECT_LT(KySetPrinter(h, "NPDL2", ""), 0);
+    unsetenv("PAXMERE_TESTOUT_FAIL_INIT");
+    EXPECT_TRUE(WorkFiles().empty()) << "work files of the closed session";
+    WriteSettings("");
+    h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    ClearTrace();
+    ASSERT_EQ(KyPage(h, "1"), 0);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"/{SLSP 1}/"});
+    EXPECT_EQ(KyQuit(h), 0);
+  }
+}
+
 // The viewer's status (KyOWViewerSetStatus) stops the collected preview's print at the job
 // end: the previewer's 77 prints nothing.
 TEST_F(PreviewTest, ViewerStatusStopsThePrintAtTheJobEnd) {

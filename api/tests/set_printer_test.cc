@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "printapi/printapi.h"
 #include "printapi/printers_ports.h"
 #include "session_fixture.h"
@@ -150,6 +151,126 @@ TEST_F(SetPrinterTest, WrongHandleAndDefaultPort) {
   // "\DEFAULT\" is the settings' port: no LQTP for an empty port argument either.
   EXPECT_EQ(KySetPrinter(handle_, "", "\\DEFAULT\\"), 0);
   for (const std::string& s : Steps()) EXPECT_EQ(s.find("LQTP \\DEFAULT"), std::string::npos) << s;
+}
+
+}  // namespace
+
+namespace {
+
+// The failures of a switch and what each leaves: a library that does not load keeps the
+// session open without a back-end (the calls then answer the last status and touch nothing),
+// a refused version or a failed InitPrinter closes it; either way KyInit opens a new one.
+TEST_F(SetPrinterTest, FailedSwitchesAndWhatRemains) {
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* fail_init;
+    const char* kind;
+    int result;
+    bool session_open;
+  } cases[] = {
+      {"library does not load", "", nullptr, "M400", -32, true},
+      {"version refused",
+       "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\n"
+       "NPDL2Driver=1.0.0.0\nLIPS4Driver=2.0\n",
+       nullptr, "LIPS4", -9, false},
+      {"InitPrinter fails", "", "-3", "LIPS4", -3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyQuit(handle_);
+    Open(std::string("[Printer]\n") + c.settings);
+    if (c.fail_init) setenv("PAXMERE_TESTOUT_FAIL_INIT", c.fail_init, 1);
+    EXPECT_EQ(KySetPrinter(handle_, c.kind, ""), c.result);
+    unsetenv("PAXMERE_TESTOUT_FAIL_INIT");
+    ClearTrace();
+    const std::string form = home.Path("F.FRM");
+    if (c.session_open) {
+      EXPECT_EQ(KySetForm(handle_, form.c_str(), 1), c.result);
+      EXPECT_EQ(KysOut(handle_, "F", "x"), c.result);
+      EXPECT_EQ(KyEndPage(handle_), c.result);
+      EXPECT_TRUE(Steps().empty());
+      // Switching back gives the session its printer again.
+      ASSERT_EQ(KySetPrinter(handle_, "NPDL2", ""), 0);
+      EXPECT_EQ(KySetForm(handle_, form.c_str(), 1), 0);
+      EXPECT_EQ(KyQuit(handle_), 0);
+    } else {
+      EXPECT_EQ(KySetForm(handle_, form.c_str(), 1), -1);
+      EXPECT_EQ(KyQuit(handle_), -1);
+      EXPECT_TRUE(Steps().empty());
+    }
+    handle_ = KyInit();
+    ASSERT_GT(handle_, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The formula library chosen in the session goes to the next back-end; a call with a wrong
+// handle changes nothing of it.
+TEST_F(SetPrinterTest, FormulaLibraryChoiceFollowsTheSwitch) {
+  Open();
+  EXPECT_EQ(KySetCalcMode(handle_, 1), 0);
+  EXPECT_EQ(KySetCalcMode(handle_ + 1, 0), -1);
+  ClearTrace();
+  ASSERT_EQ(KySetPrinter(handle_, "LIPS4", ""), 0);
+  V fclb;
+  for (const std::string& s : Steps())
+    if (s.find("FCLB") != std::string::npos) fclb.push_back(s);
+  EXPECT_EQ(fclb, V{"from1A /{FCLB 1}/\\r\\n"});
+}
+
+}  // namespace
+
+namespace {
+
+// [Printer] Preview is read again at the switch: the new kind's back-end is started, then
+// the previewer takes its place for the recording.
+TEST_F(SetPrinterTest, PreviewSettingReadAtTheSwitch) {
+  Open();
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nPreview=1\n");
+  ASSERT_EQ(KySetPrinter(handle_, "LIPS4", ""), 0);
+  V loads;
+  for (const auto& l : Trace())
+    if (l.entry == "attach") loads.push_back(l.arg.substr(l.arg.rfind('/') + 1));
+  EXPECT_EQ(loads, (V{"liblips4out.so", "libgdiout.so"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The port given to the switch: with a spool method the print manager is told the printer
+// (the own printer on a port, or the named printer); with spool method 0 a port becomes the
+// own printer's port. [Printer] ToBeCapitalLetter upper-cases it first.
+TEST_F(SetPrinterTest, PortGivenToTheSwitch) {
+  const struct {
+    const char* settings;
+    const char* port;
+    const char* printer_name, *out_port, *qz_port;  // "-": not written
+  } cases[] = {
+      {"[PrintManage]\nSpoolMethod=1\n", "LPT1:", "zev", "LPT1:", "-"},
+      {"[PrintManage]\nSpoolMethod=1\n", "SOMEPR", "SOMEPR", "-", "-"},
+      {"", "LPT1:", "-", "-", "LPT1:"},
+      {"", "SOMEPR", "-", "-", "-"},
+      {"ToBeCapitalLetter=1\n", "file:/tmp/x.prn", "-", "-", "FILE:/TMP/X.PRN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.port);
+    KyQuit(handle_);
+    Open(c.settings);
+    ASSERT_EQ(KySetPrinter(handle_, "LIPS4", c.port), 0);
+    auto key = [](const char* name) {
+      char text[256] = "";
+      plat::GetProfileStr("QZREPORT.INI", "Printer", name, "-", text, sizeof text);
+      return std::string(text);
+    };
+    EXPECT_EQ(key("PrinterName"), c.printer_name);
+    EXPECT_EQ(key("OutPort"), c.out_port);
+    EXPECT_EQ(key("QZPort"), c.qz_port);
+  }
 }
 
 }  // namespace
