@@ -128,6 +128,7 @@ PAXMERE_EXPORT int Start_End_Signal(int type) {
     Observe("Start_End_Signal", std::to_string(type));
     engine::EngineLog(6, "Start_End_Signal(%d) ...\r\n", type);
     engine::State().null_output_mode = 0;
+    if (auto before = engine::Backend().before_job_signal) before(type);
     if (engine::Services().job_signal) engine::Services().job_signal(type);
     if (auto after = engine::Backend().after_job_signal) after(type);
     engine::EngineLog(6, "Start_End_Signal(...) End\r\n");

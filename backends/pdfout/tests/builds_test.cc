@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,6 +65,27 @@ TEST_F(OwnEntriesTest, VerbsPastTheEngineTable) {
   }
   EXPECT_EQ(Send("/{NOSUCHVERB 1}/"), 1);
   EXPECT_EQ(status(), 0);
+}
+
+// Before any form: "/{TEST}/" answers -23; "/{EJCT}/" with no repeated copies pending and
+// "/{ABORT}/" do nothing. The job end's "/{IMGE}/" pass leaves the status 0 whatever an
+// earlier command left there (77, the previewer's answer, excepted).
+TEST_F(OwnEntriesTest, CommandsWithoutAFormAndTheJobEndStatus) {
+  auto signal = reinterpret_cast<void (*)(int)>(dlsym(lib, "Start_End_Signal"));
+  ASSERT_NE(signal, nullptr);
+  signal(0);
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  EXPECT_EQ(status(), -23);
+  for (const char* text : {"/{EJCT}/", "/{ABORT}/"}) {
+    EXPECT_EQ(Send(text), 0) << text;
+    EXPECT_EQ(status(), 0) << text;
+  }
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  ASSERT_EQ(status(), -23);
+  signal(1);
+  EXPECT_EQ(status(), 0);
+  EXPECT_TRUE(!std::filesystem::exists(jobHome() + "/pdf") ||
+              std::filesystem::is_empty(jobHome() + "/pdf"));
 }
 
 // RIDC: only in a page-overflow run, a repeat number past the field's repeats (after the run's

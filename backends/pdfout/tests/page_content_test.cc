@@ -127,19 +127,35 @@ TEST_F(PageContentTest, CornerKinds) {
   }
 }
 
-// The print adjustment added by ADJ2 moves every object right by x and down by y dots.
+// The print adjustment added by ADJ2 moves every object right by x and down by y dots;
+// [PDF] Adjust adds its x to the right and its y upwards, on top of ADJ2. A box and a text
+// move alike.
 TEST_F(PageContentTest, AdjustmentMovesObjectsRightAndDown) {
+  struct Case {
+    const char* command;  // page command ("" none)
+    const char* keys;     // [PDF] keys
+    int dx, dy;           // expected move, dots right and down
+  };
+  const Case cases[] = {{"/{ADJ2 200,400}/", "", 200, 400},
+                        {"", "Adjust=200,-400\n", 200, 400},
+                        {"", "Adjust=-100,200\n", -100, -200},
+                        {"/{ADJ2 200,400}/", "Adjust=100,100\n", 300, 300}};
   BoxSpec box{0, 1, 400, 400, 1000, 1000};
   box.width = 3;
   std::string form = Form("t.frm", {kA4, BoxItem(box), kFootField});
-  result = Run({{form, {Value("FOOT", ".")}, {"/{ADJ2 200,400}/"}}});
-  ASSERT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
-  Gray g = pdftest::Render(result.file, 1, kDpi);
-  ASSERT_GT(g.width, 0);
-  EXPECT_LT(g.Darkest(Px(600), Px(1100), 2), 128);   // left edge, moved right
-  EXPECT_LT(g.Darkest(Px(900), Px(800), 2), 128);    // top edge, moved down
-  EXPECT_GT(g.Darkest(Px(400), Px(700), 2), 200);    // nothing where the left edge was
-  EXPECT_GT(g.Darkest(Px(700), Px(400), 2), 200);    // nor the top edge
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.keys);
+    printjob::Page page{form, {Value("FOOT", ".")}, {}};
+    if (*c.command) page.before.push_back(c.command);
+    result = Run({page}, c.keys);
+    ASSERT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
+    Gray g = pdftest::Render(result.file, 1, kDpi);
+    ASSERT_GT(g.width, 0);
+    EXPECT_LT(g.Darkest(Px(400 + c.dx), Px(700 + c.dy), 2), 128);   // left edge, moved
+    EXPECT_LT(g.Darkest(Px(700 + c.dx), Px(400 + c.dy), 2), 128);   // top edge, moved
+    EXPECT_GT(g.Darkest(Px(400), Px(700), 2), 200);    // nothing where the left edge was
+    EXPECT_GT(g.Darkest(Px(700), Px(400), 2), 200);    // nor the top edge
+  }
 }
 
 // Every fill kind 0 to 23 in a grid: solid kinds paint their interior evenly (white, 50 %

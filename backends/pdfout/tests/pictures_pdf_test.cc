@@ -232,6 +232,7 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   EXPECT_TRUE(Images(r.file).empty());
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -31);
+  EXPECT_EQ(r.quit, 0);  // the job's end went well
 
   // A missing image-field picture: -24.
   FieldLine f;
@@ -240,6 +241,7 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   r = Run({PageOf(field, {Value("pic", home.Path("NOSUCH.BMP"))})});
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -24);
+  EXPECT_EQ(r.quit, 0);
 
   // A Bitmap picture that cannot be read is left out with no status, as on every back-end:
   // the page prints without it.
