@@ -391,10 +391,16 @@ TEST_F(PageContentTest, HalfAndFullWidth) {
 // User-defined characters (F040, F041) between ordinary ones. As images, in line or as
 // XObjects, they are drawn in their cells (the two full-width cells after "AB", at 10.5
 // points 58 dots each): both modes give the same ink there. External mode writes one XObject
-// per character, named by every page that draws it, and the page draws it with "Do".
+// per character, named by every page that draws it, and the page draws it with "Do"; with
+// BitmapEncode its XObjects are CCITT coded with the K of the coding (in-line images never
+// are), and draw the same ink.
 TEST_F(PageContentTest, UserDefinedCharacters) {
   int inlineInk = -1;
-  for (const char* mode : {"", "GaijiToImage=In-Line\n", "GaijiToImage=External\n"}) {
+  for (const char* mode :
+       {"", "GaijiToImage=In-Line\n", "GaijiToImage=In-Line\nBitmapEncode=G4\n",
+        "GaijiToImage=External\n", "GaijiToImage=External\nBitmapEncode=G3-1D\n",
+        "GaijiToImage=External\nBitmapEncode=G3-2D\n",
+        "GaijiToImage=External\nBitmapEncode=G4\n"}) {
     SCOPED_TRACE(mode);
     FieldSpec f;
     f.name = "GAIJI", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
@@ -412,9 +418,18 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
     ASSERT_GT(g.width, 0);
     int ink = g.InkCount(Px(458), Px(400), Px(574), Px(458));
     std::string bytes = pdftest::Slurp(result.file);
-    if (std::string(mode).find("In-Line") != std::string::npos) {
+    const std::string m = mode;
+    const char* k = m.find("G3-1D") != std::string::npos   ? "/K 0 "
+                    : m.find("G3-2D") != std::string::npos ? "/K 1 "
+                    : m.find("G4") != std::string::npos    ? "/K -1 "
+                                                           : nullptr;
+    const bool external = m.find("External") != std::string::npos;
+    EXPECT_EQ(bytes.find("/CCITTFaxDecode") != std::string::npos, external && k);
+    if (external && k) EXPECT_NE(bytes.find(std::string("/DecodeParms << ") + k), std::string::npos);
+    if (m.find("In-Line") != std::string::npos) {
       EXPECT_GT(ink, 10);
-      inlineInk = ink;
+      if (inlineInk < 0) inlineInk = ink;
+      EXPECT_EQ(ink, inlineInk);
     } else if (*mode) {
       EXPECT_NEAR(ink, inlineInk, inlineInk / 5 + 2);
       EXPECT_NE(bytes.find("/gai1 Do"), std::string::npos);
