@@ -88,6 +88,21 @@ TEST_F(OwnEntriesTest, CommandsWithoutAFormAndTheJobEndStatus) {
               std::filesystem::is_empty(jobHome() + "/pdf"));
 }
 
+// A total-page word that a verb begins with takes that verb's texts: "/{TEST}/" is then the
+// mode's command (no test print, so no -23 without a form), in any case.
+TEST_F(OwnEntriesTest, TotalPageWordShadowsTheVerbsItBegins) {
+  home.WriteIni("QZREPORT.INI", "[ReportWriter]\nNullOutputCommand=/{TES 1\n");
+  ASSERT_EQ(init(0, nullptr), 1);
+  for (const char* text : {"/{TEST}/", "/{test 1}/", "/{TES 0}/"}) {
+    EXPECT_EQ(Send(text), 0) << text;
+    EXPECT_EQ(status(), 0) << text;
+  }
+  home.WriteIni("QZREPORT.INI", "[ReportWriter]\nNullOutputCommand=TES\n");
+  ASSERT_EQ(init(0, nullptr), 1);
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  EXPECT_EQ(status(), -23);
+}
+
 // RIDC: only in a page-overflow run, a repeat number past the field's repeats (after the run's
 // offset) gets -1; without the run, or without an argument, nothing.
 TEST_F(OwnEntriesTest, RepeatIndexCheck) {

@@ -206,6 +206,20 @@ TEST_F(PageContentTest, EveryFillAndPattern) {
   }
 }
 
+// Filled boxes are drawn before the boxes without fill, whatever their order in the table:
+// a white box (tint 100, no frame) that comes after a framed box over its left edge leaves
+// the edge drawn.
+TEST_F(PageContentTest, FilledBoxesFirst) {
+  BoxSpec framed{0, 1, 400, 400, 1200, 1200};
+  framed.width = 3;
+  BoxSpec white{17, 0, 300, 600, 600, 1000};
+  white.tint = 100;
+  Gray g = PrintOne({kA4, BoxItem(framed), BoxItem(white)}, {});
+  ASSERT_GT(g.width, 0);
+  EXPECT_LT(g.Darkest(Px(400), Px(800), 2), 128);  // the left edge, under the white fill
+  EXPECT_LT(g.Darkest(Px(400), Px(500), 2), 128);  // and beside it
+}
+
 // The alignments of a field: left, right, left after trimming, centred and spread put the
 // text's ink where the kind says inside the field's room (x 400 to 2400).
 TEST_F(PageContentTest, TextAlignments) {
