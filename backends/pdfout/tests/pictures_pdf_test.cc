@@ -199,6 +199,27 @@ TEST_F(PicturesTest, TwoPagesShareOnePicture) {
   }
 }
 
+// Two files whose names differ only in case are two pictures here: each is embedded and
+// drawn as itself (33 and 20 pixels wide, stored turned).
+TEST_F(PicturesTest, NamesThatDifferInCaseAreTwoPictures) {
+  pdftest::BmpSpec wide, narrow;
+  narrow.width = 20;
+  home.WriteFile("pic.bmp", pdftest::MakeBmp(wide));
+  home.WriteFile("PIC.BMP", pdftest::MakeBmp(narrow));
+  FieldLine t;
+  t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
+  std::string form = Form("case.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("pic.bmp")),
+                                       BitmapItem(400, 1400, kW, kH, home.Path("PIC.BMP")),
+                                       FieldItem(1, t)});
+  printjob::JobResult r = Run({PageOf(form, {Value("txt", "ABC")})});
+  ASSERT_TRUE(r.ok());
+  std::vector<ImageRow> rows = Images(r.file);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].object, rows[1].object);
+  EXPECT_EQ(rows[0].height, 33);
+  EXPECT_EQ(rows[1].height, 20);
+}
+
 // A picture named without a folder is found beside the form when the form lies in a folder
 // other than the current one (named by a "/" path, as a Linux application names it), for a
 // Bitmap object and a picture field alike.
