@@ -363,6 +363,36 @@ TEST_F(PageContentTest, Rotation) {
   EXPECT_GT(turned_y.last - turned_y.first, tx);
 }
 
+// The face settings: FontName names face 0 and face 1 (one name replaces face 0 only), a
+// double-byte name written with "#" escapes of its Shift-JIS bytes; the first HanFontName is
+// the half-width face (Type1 without metrics, with the style names of "Times"); a blank in a
+// name stays inside the one PDF name.
+TEST_F(PageContentTest, FaceNameSettings) {
+  struct Case {
+    const char* keys;                   // [PDF] keys (UTF-8)
+    std::vector<const char*> contains;  // in the file
+  };
+  const Case cases[] = {
+      {"", {"/BaseFont /#82l#82r#96#BE#92#A9\r", "/BaseFont /#82l#82r#83S#83V#83b#83N,Bold",
+            "/BaseFont /Courier#20New\r"}},
+      {"FontName=IPAMincho\nHanFontName=Times\n",
+       {"/BaseFont /IPAMincho,Italic\r", "/BaseFont /#82l#82r#83S#83V#83b#83N\r",
+        "/BaseFont /Times-Roman\r"}},
+      {"FontName=\"明朝体\",Gothic Face\nHanFontName=Letter Gothic,Arial\n",
+       {"/BaseFont /#96#BE#92#A9#91#CC\r", "/BaseFont /Gothic#20Face,BoldItalic\r",
+        "/BaseFont /Letter#20Gothic\r"}},
+  };
+  FieldSpec han;
+  han.name = "HAN", han.x = 400, han.y = 800, han.end = 3000, han.keta = 30, han.hanfont = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    PrintOne({kA4, FieldItem(1, han)}, {Value("HAN", "Half width")}, plat::Utf8ToSjis(c.keys));
+    std::string bytes = pdftest::Slurp(result.file);
+    for (const char* want : c.contains) EXPECT_NE(bytes.find(want), std::string::npos) << want;
+    EXPECT_EQ(TextOf(result.file), "Halfwidth.");
+  }
+}
+
 // Half-width and full-width text: the Japanese text comes back as sent through the CID font
 // of the first face; a field with the half-width font set adds a Latin font to the file.
 TEST_F(PageContentTest, HalfAndFullWidth) {
