@@ -233,6 +233,28 @@ TEST_F(OutputKindTest, TotalPageMode) {
   }
 }
 
+// The job signals' log lines: each signal logs its start, the job start and end also their
+// end line; the printer switch (KySetPrinter ends the job, then switches) returns without one.
+TEST_F(OutputKindTest, PrinterSwitchLogsNoEndLine) {
+  std::string log = home.Path("debug.log");
+  std::string form = Form("t.frm", {kA4, kLine, kFoot});
+  printjob::JobSpec spec;
+  spec.home = jobHome();
+  spec.moreIni = "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" + log + "\n";
+  spec.afterInit = [](int h) { EXPECT_EQ(KySetPrinter(h, "PDF", ""), 0); };
+  spec.pages = {{form, {Value("FOOT", "A")}}};
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_TRUE(r.ok());
+  std::string text = pdftest::Slurp(log);
+  const std::string start = "Start_End_Signal(", end = "Start_End_Signal(...) End";
+  // The signals in order: "0", "1", "2", "E" for an end line.
+  std::string order;
+  for (size_t p = text.find(start); p != std::string::npos; p = text.find(start, p + 1))
+    order += text.compare(p, end.size(), end) == 0 ? 'E' : text[p + start.size()];
+  EXPECT_NE(order.find("0E1E20E"), std::string::npos) << order;
+  EXPECT_EQ(order.find("2E"), std::string::npos) << order;
+}
+
 // The test print's data stay the page's input: a page after "/{TEST}/" that gives only A
 // prints B's test data too.
 TEST_F(OutputKindTest, TestDataStayTheInput) {
