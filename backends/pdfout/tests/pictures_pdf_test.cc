@@ -160,22 +160,26 @@ TEST_F(PicturesTest, JpegDrawnUnderThePage) {
   std::vector<Picture> pics = {{"RGB.JPG", pdftest::MakeJpeg(40, 24, 3), 40, 24, "rgb", "jpeg"},
                                {"MONO.BMP", pdftest::MakeBmp(b1), 16, 33, "-", "image"}};
   std::string form = PictureForm(pics);
-  printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
-                             "JpegDrawUnder=True\nUseFlatDecode=0");
-  ASSERT_TRUE(r.ok());
-  EXPECT_TRUE(QpdfOk(r.file));
-  std::vector<std::vector<int>> contents = PageContents(r.file);
-  ASSERT_EQ(contents.size(), 1u);
-  ASSERT_EQ(contents[0].size(), 2u);  // the pictures under the page, then the page
-  // The first stream draws the JPEGs only: the Bitmap object and the image field.
-  auto shown = pdftest::Tool({"qpdf", "--show-object=" + std::to_string(contents[0][0]),
-                              "--filtered-stream-data", r.file});
-  EXPECT_NE(shown.out.find("/im1 Do"), std::string::npos) << shown.out;
-  EXPECT_EQ(shown.out.find("/im2 Do"), std::string::npos) << shown.out;
-  pdftest::Gray g = pdftest::Render(r.file, 1, 100);
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(0), RowY(0), kW, kH));
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(1), RowY(1), kW, kH));
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(3), RowY(3), kW, kH));  // the image field's JPEG
+  // Plain and compressed: the layer under the page is a content stream like the page's.
+  for (const char* flate : {"UseFlatDecode=0", "UseFlatDecode=True"}) {
+    SCOPED_TRACE(flate);
+    printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
+                               std::string("JpegDrawUnder=True\n") + flate);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(QpdfOk(r.file));
+    std::vector<std::vector<int>> contents = PageContents(r.file);
+    ASSERT_EQ(contents.size(), 1u);
+    ASSERT_EQ(contents[0].size(), 2u);  // the pictures under the page, then the page
+    // The first stream draws the JPEGs only: the Bitmap object and the image field.
+    auto shown = pdftest::Tool({"qpdf", "--show-object=" + std::to_string(contents[0][0]),
+                                "--filtered-stream-data", r.file});
+    EXPECT_NE(shown.out.find("/im1 Do"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("/im2 Do"), std::string::npos) << shown.out;
+    pdftest::Gray g = pdftest::Render(r.file, 1, 100);
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(0), RowY(0), kW, kH));
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(1), RowY(1), kW, kH));
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(3), RowY(3), kW, kH));  // the image field's JPEG
+  }
 }
 
 TEST_F(PicturesTest, TwoPagesShareOnePicture) {
