@@ -220,6 +220,28 @@ TEST_F(PageContentTest, FilledBoxesFirst) {
   EXPECT_LT(g.Darkest(Px(400), Px(500), 2), 128);  // and beside it
 }
 
+// A pattern-filled box of the form's overlay hatches every page that shows the overlay:
+// each page's resources name the pattern the shared stream paints with, in the overlay
+// and in the inline-form mode alike.
+TEST_F(PageContentTest, OverlayPatternOnEveryPage) {
+  BoxSpec box{3, 1, 400, 400, 1400, 1400};
+  std::string form = Form("o.frm", {kA4, BoxItem(box, true), kFootField});
+  for (const char* keys : {"", "InlineFormData=True\n"}) {
+    SCOPED_TRACE(keys);
+    result = Run({{form, {Value("FOOT", "1")}}, {form, {Value("FOOT", "2")}}}, keys);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(QpdfOk(result.file));
+    std::vector<Gray> pages = pdftest::RenderAll(result.file, kDpi);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Gray& g : pages) {
+      const int area = (Px(1300) - Px(500) + 1) * (Px(1300) - Px(500) + 1);
+      const int ink = g.InkCount(Px(500), Px(500), Px(1300), Px(1300), 200);
+      EXPECT_GT(ink, area / 50);
+      EXPECT_LT(ink, area * 7 / 10);
+    }
+  }
+}
+
 // The alignments of a field: left, right, left after trimming, centred and spread put the
 // text's ink where the kind says inside the field's room (x 400 to 2400).
 TEST_F(PageContentTest, TextAlignments) {
