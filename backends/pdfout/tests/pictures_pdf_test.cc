@@ -203,6 +203,28 @@ TEST_F(PicturesTest, TwoPagesShareOnePicture) {
   }
 }
 
+// A picture of a document that "/{ENDDOC}" ended is embedded again in the next document,
+// whose pages name their own object.
+TEST_F(PicturesTest, EachDocumentEmbedsItsPictures) {
+  pdftest::BmpSpec b1;
+  home.WriteFile("MONO.BMP", pdftest::MakeBmp(b1));
+  FieldLine t;
+  t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
+  std::string form = Form("doc.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("MONO.BMP")),
+                                      FieldItem(1, t)});
+  printjob::Page first = PageOf(form, {Value("txt", "ONE")});
+  first.after.push_back("/{ENDDOC}");
+  printjob::JobResult r = Run({first, PageOf(form, {Value("txt", "TWO")})});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.stray.size(), 1u);
+  for (const std::string& file : {r.file, jobHome() + "/pdf/" + r.stray[0]}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(QpdfOk(file));
+    EXPECT_EQ(Images(file).size(), 1u);
+    EXPECT_TRUE(LeftHalfDarkAt(pdftest::Render(file, 1, 100), 100, 400, 400, kW, kH));
+  }
+}
+
 // Two files whose names differ only in case are two pictures here: each is embedded and
 // drawn as itself (33 and 20 pixels wide, stored turned).
 TEST_F(PicturesTest, NamesThatDifferInCaseAreTwoPictures) {
