@@ -211,19 +211,23 @@ TEST_F(OutputKindTest, ScreenOutputLeavesOutThePaperReduction) {
 }
 
 // Total-page mode: the configured word (any case) with 1 composes pages without output, with
-// 0 prints again; a setting that does not begin with "/{" leaves the word a plain unknown verb.
+// 0 prints again (word and number apart by any white space, a tab too); a setting that does
+// not begin with "/{" leaves the word a plain unknown verb.
 TEST_F(OutputKindTest, TotalPageMode) {
   std::string form = Form("t.frm", {kA4, kLine, kFoot});
   struct Case {
     const char* setting;
+    const char* off;  // the command before page A
     std::vector<std::string> texts;
   };
-  for (const Case& c : {Case{"/{NOPRINT 1}/", {"B"}}, Case{"NOPRINT", {"A", "B"}}}) {
+  for (const Case& c : {Case{"/{NOPRINT 1}/", "/{noprint 1}/", {"B"}},
+                        Case{"/{NOPRINT\t1}/", "/{NOPRINT\t1}/", {"B"}},
+                        Case{"NOPRINT", "/{noprint 1}/", {"A", "B"}}}) {
     SCOPED_TRACE(c.setting);
     printjob::JobSpec spec;
     spec.home = jobHome();
     spec.moreIni = std::string("[ReportWriter]\nNullOutputCommand=") + c.setting + "\n";
-    spec.pages = {{form, {Value("FOOT", "A")}, {"/{noprint 1}/"}, {}},
+    spec.pages = {{form, {Value("FOOT", "A")}, {c.off}, {}},
                   {form, {Value("FOOT", "B")}, {"/{NOPRINT 0}/"}, {}}};
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok());
