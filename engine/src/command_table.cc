@@ -406,10 +406,12 @@ bool NullOutputCommand(std::string_view view) {
   EngineState& st = State();
   if (st.null_output_verb.empty() || view.substr(0, 2) != "/{") return false;
   const std::string text(view);
+  // A word and a number apart by white space (a tab too).
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t i = 2;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && blank(text[i])) ++i;
   size_t from = i;
-  while (i < text.size() && text[i] != ' ') ++i;
+  while (i < text.size() && !blank(text[i])) ++i;
   std::string word = text.substr(from, i - from);
   if (!StartsNoCase(word, st.null_output_verb.c_str())) return false;
   int number = atoi(text.c_str() + i);

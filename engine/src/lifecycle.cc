@@ -407,7 +407,7 @@ int InitPrinterEntry(void* messages) {
   std::string null_cmd = Setting("ReportWriter", "NullOutputCommand", 255);
   st.null_output_verb.clear();
   if (null_cmd.compare(0, 2, "/{") == 0) {
-    size_t end = null_cmd.find(' ', 2);
+    size_t end = null_cmd.find_first_of(" \t\r\n", 2);  // the word ends at white space
     st.null_output_verb = null_cmd.substr(2, end == std::string::npos ? end : end - 2);
   }
   EngineLog(5, "TOTAL PAGE COMMAND(\"%s\")\r\n", st.null_output_verb.c_str());

@@ -33,9 +33,14 @@ void PreviewSpoolVerb(const Command& cmd) {
 
 bool PreviewSpool() { return g_preview_spool; }
 
+// The previewer's print answer: the job end leaves it for the application.
+constexpr int kPreviewPrint = 77;
+
+void ImgePassBeforeJobEnd(int type) {
+  if (type == 1 && EngineStatus() != kPreviewPrint) ResetEngineStatus();
+}
+
 void ImgePassAfterJobEnd(int type) {
-  // The previewer's print answer: the job end leaves it for the application.
-  constexpr int kPreviewPrint = 77;
   if (type != 1) return;
   int before = EngineStatus();
   if (before == kPreviewPrint) return;

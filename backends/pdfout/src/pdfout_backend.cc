@@ -91,6 +91,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   d.verb_overrides = kOverrides;
   d.verb_override_count = static_cast<int>(sizeof kOverrides / sizeof kOverrides[0]);
+  d.before_job_signal = engine::ImgePassBeforeJobEnd;
   d.after_job_signal = engine::ImgePassAfterJobEnd;
   d.own_attribute = OwnAttribute;
   d.pm_setup_held = engine::PreviewSpool;

@@ -355,6 +355,44 @@ TEST_F(ApiPrintTest, PaperEjectAddsNoPage) {
   EXPECT_EQ(TextOf(file, 2), "EJtwo");
 }
 
+// "/{ENDDOC}" ends the document: the pages after it go into a second complete file of its
+// own temporary name, whose first page reads the [PDF] keys afresh (here UseFlatDecode,
+// switched on between the two documents); the job end ends only the open one.
+TEST_F(ApiPrintTest, EndDocStartsASecondFile) {
+  std::string a = Form("a.frm", OverlayForm("A", "ED"));
+  std::string out = DirectJob();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  for (const char* name : {"one", "two"}) {
+    EXPECT_EQ(KySetForm(h, a.c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "NAME", name), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  EXPECT_EQ(KyComout(h, "/{ENDDOC}"), 0);
+  std::vector<std::string> first;
+  for (const auto& e : std::filesystem::directory_iterator(out)) first.push_back(e.path());
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(QpdfOk(first[0]));
+  EXPECT_EQ(Slurp(first[0]).find("/FlateDecode"), std::string::npos);
+  home.WriteIni("job/QZREPORT.INI",
+                "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\nUseFlatDecode=True\n");
+  EXPECT_EQ(KySetForm(h, a.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "NAME", "three"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  setenv("PAXMERE_HOME", home.dir().c_str(), 1);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 2u);
+  std::string second = files[0] == first[0] ? files[1] : files[0];
+  EXPECT_EQ(PageCount(first[0]), 2);
+  EXPECT_EQ(TextOf(first[0], 2), "EDtwo");
+  EXPECT_TRUE(QpdfOk(second));
+  EXPECT_EQ(PageCount(second), 1);
+  EXPECT_EQ(TextOf(second, 1), "EDthree");
+  EXPECT_NE(Slurp(second).find("/FlateDecode"), std::string::npos);
+}
+
 // The application learns the PDF's name from the attribute "$SPOOLFILENAME$" (any case, the
 // item not looked at): empty before the first file, then the file the job is writing.
 TEST_F(ApiPrintTest, SpoolFileNameAttributeNamesTheFileWritten) {

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,6 +65,42 @@ TEST_F(OwnEntriesTest, VerbsPastTheEngineTable) {
   }
   EXPECT_EQ(Send("/{NOSUCHVERB 1}/"), 1);
   EXPECT_EQ(status(), 0);
+}
+
+// Before any form: "/{TEST}/" answers -23; "/{EJCT}/" with no repeated copies pending and
+// "/{ABORT}/" do nothing. The job end's "/{IMGE}/" pass leaves the status 0 whatever an
+// earlier command left there (77, the previewer's answer, excepted).
+TEST_F(OwnEntriesTest, CommandsWithoutAFormAndTheJobEndStatus) {
+  auto signal = reinterpret_cast<void (*)(int)>(dlsym(lib, "Start_End_Signal"));
+  ASSERT_NE(signal, nullptr);
+  signal(0);
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  EXPECT_EQ(status(), -23);
+  for (const char* text : {"/{EJCT}/", "/{ABORT}/"}) {
+    EXPECT_EQ(Send(text), 0) << text;
+    EXPECT_EQ(status(), 0) << text;
+  }
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  ASSERT_EQ(status(), -23);
+  signal(1);
+  EXPECT_EQ(status(), 0);
+  EXPECT_TRUE(!std::filesystem::exists(jobHome() + "/pdf") ||
+              std::filesystem::is_empty(jobHome() + "/pdf"));
+}
+
+// A total-page word that a verb begins with takes that verb's texts: "/{TEST}/" is then the
+// mode's command (no test print, so no -23 without a form), in any case.
+TEST_F(OwnEntriesTest, TotalPageWordShadowsTheVerbsItBegins) {
+  home.WriteIni("QZREPORT.INI", "[ReportWriter]\nNullOutputCommand=/{TES 1\n");
+  ASSERT_EQ(init(0, nullptr), 1);
+  for (const char* text : {"/{TEST}/", "/{test 1}/", "/{TES 0}/"}) {
+    EXPECT_EQ(Send(text), 0) << text;
+    EXPECT_EQ(status(), 0) << text;
+  }
+  home.WriteIni("QZREPORT.INI", "[ReportWriter]\nNullOutputCommand=TES\n");
+  ASSERT_EQ(init(0, nullptr), 1);
+  EXPECT_EQ(Send("/{TEST}/"), 0);
+  EXPECT_EQ(status(), -23);
 }
 
 // RIDC: only in a page-overflow run, a repeat number past the field's repeats (after the run's
@@ -174,19 +211,23 @@ TEST_F(OutputKindTest, ScreenOutputLeavesOutThePaperReduction) {
 }
 
 // Total-page mode: the configured word (any case) with 1 composes pages without output, with
-// 0 prints again; a setting that does not begin with "/{" leaves the word a plain unknown verb.
+// 0 prints again (word and number apart by any white space, a tab too); a setting that does
+// not begin with "/{" leaves the word a plain unknown verb.
 TEST_F(OutputKindTest, TotalPageMode) {
   std::string form = Form("t.frm", {kA4, kLine, kFoot});
   struct Case {
     const char* setting;
+    const char* off;  // the command before page A
     std::vector<std::string> texts;
   };
-  for (const Case& c : {Case{"/{NOPRINT 1}/", {"B"}}, Case{"NOPRINT", {"A", "B"}}}) {
+  for (const Case& c : {Case{"/{NOPRINT 1}/", "/{noprint 1}/", {"B"}},
+                        Case{"/{NOPRINT\t1}/", "/{NOPRINT\t1}/", {"B"}},
+                        Case{"NOPRINT", "/{noprint 1}/", {"A", "B"}}}) {
     SCOPED_TRACE(c.setting);
     printjob::JobSpec spec;
     spec.home = jobHome();
     spec.moreIni = std::string("[ReportWriter]\nNullOutputCommand=") + c.setting + "\n";
-    spec.pages = {{form, {Value("FOOT", "A")}, {"/{noprint 1}/"}, {}},
+    spec.pages = {{form, {Value("FOOT", "A")}, {c.off}, {}},
                   {form, {Value("FOOT", "B")}, {"/{NOPRINT 0}/"}, {}}};
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok());
@@ -194,6 +235,28 @@ TEST_F(OutputKindTest, TotalPageMode) {
     for (size_t p = 0; p < c.texts.size(); ++p)
       EXPECT_EQ(TextOf(r.file, static_cast<int>(p) + 1), c.texts[p]);
   }
+}
+
+// The job signals' log lines: each signal logs its start, the job start and end also their
+// end line; the printer switch (KySetPrinter ends the job, then switches) returns without one.
+TEST_F(OutputKindTest, PrinterSwitchLogsNoEndLine) {
+  std::string log = home.Path("debug.log");
+  std::string form = Form("t.frm", {kA4, kLine, kFoot});
+  printjob::JobSpec spec;
+  spec.home = jobHome();
+  spec.moreIni = "[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" + log + "\n";
+  spec.afterInit = [](int h) { EXPECT_EQ(KySetPrinter(h, "PDF", ""), 0); };
+  spec.pages = {{form, {Value("FOOT", "A")}}};
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_TRUE(r.ok());
+  std::string text = pdftest::Slurp(log);
+  const std::string start = "Start_End_Signal(", end = "Start_End_Signal(...) End";
+  // The signals in order: "0", "1", "2", "E" for an end line.
+  std::string order;
+  for (size_t p = text.find(start); p != std::string::npos; p = text.find(start, p + 1))
+    order += text.compare(p, end.size(), end) == 0 ? 'E' : text[p + start.size()];
+  EXPECT_NE(order.find("0E1E20E"), std::string::npos) << order;
+  EXPECT_EQ(order.find("2E"), std::string::npos) << order;
 }
 
 // The test print's data stay the page's input: a page after "/{TEST}/" that gives only A

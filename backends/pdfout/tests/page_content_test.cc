@@ -127,19 +127,35 @@ TEST_F(PageContentTest, CornerKinds) {
   }
 }
 
-// The print adjustment added by ADJ2 moves every object right by x and down by y dots.
+// The print adjustment added by ADJ2 moves every object right by x and down by y dots;
+// [PDF] Adjust adds its x to the right and its y upwards, on top of ADJ2. A box and a text
+// move alike.
 TEST_F(PageContentTest, AdjustmentMovesObjectsRightAndDown) {
+  struct Case {
+    const char* command;  // page command ("" none)
+    const char* keys;     // [PDF] keys
+    int dx, dy;           // expected move, dots right and down
+  };
+  const Case cases[] = {{"/{ADJ2 200,400}/", "", 200, 400},
+                        {"", "Adjust=200,-400\n", 200, 400},
+                        {"", "Adjust=-100,200\n", -100, -200},
+                        {"/{ADJ2 200,400}/", "Adjust=100,100\n", 300, 300}};
   BoxSpec box{0, 1, 400, 400, 1000, 1000};
   box.width = 3;
   std::string form = Form("t.frm", {kA4, BoxItem(box), kFootField});
-  result = Run({{form, {Value("FOOT", ".")}, {"/{ADJ2 200,400}/"}}});
-  ASSERT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
-  Gray g = pdftest::Render(result.file, 1, kDpi);
-  ASSERT_GT(g.width, 0);
-  EXPECT_LT(g.Darkest(Px(600), Px(1100), 2), 128);   // left edge, moved right
-  EXPECT_LT(g.Darkest(Px(900), Px(800), 2), 128);    // top edge, moved down
-  EXPECT_GT(g.Darkest(Px(400), Px(700), 2), 200);    // nothing where the left edge was
-  EXPECT_GT(g.Darkest(Px(700), Px(400), 2), 200);    // nor the top edge
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.keys);
+    printjob::Page page{form, {Value("FOOT", ".")}, {}};
+    if (*c.command) page.before.push_back(c.command);
+    result = Run({page}, c.keys);
+    ASSERT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
+    Gray g = pdftest::Render(result.file, 1, kDpi);
+    ASSERT_GT(g.width, 0);
+    EXPECT_LT(g.Darkest(Px(400 + c.dx), Px(700 + c.dy), 2), 128);   // left edge, moved
+    EXPECT_LT(g.Darkest(Px(700 + c.dx), Px(400 + c.dy), 2), 128);   // top edge, moved
+    EXPECT_GT(g.Darkest(Px(400), Px(700), 2), 200);    // nothing where the left edge was
+    EXPECT_GT(g.Darkest(Px(700), Px(400), 2), 200);    // nor the top edge
+  }
 }
 
 // Every fill kind 0 to 23 in a grid: solid kinds paint their interior evenly (white, 50 %
@@ -186,6 +202,42 @@ TEST_F(PageContentTest, EveryFillAndPattern) {
     } else if (pattern) {
       EXPECT_GT(ink, 0);
       EXPECT_LT(ink, area);
+    }
+  }
+}
+
+// Filled boxes are drawn before the boxes without fill, whatever their order in the table:
+// a white box (tint 100, no frame) that comes after a framed box over its left edge leaves
+// the edge drawn.
+TEST_F(PageContentTest, FilledBoxesFirst) {
+  BoxSpec framed{0, 1, 400, 400, 1200, 1200};
+  framed.width = 3;
+  BoxSpec white{17, 0, 300, 600, 600, 1000};
+  white.tint = 100;
+  Gray g = PrintOne({kA4, BoxItem(framed), BoxItem(white)}, {});
+  ASSERT_GT(g.width, 0);
+  EXPECT_LT(g.Darkest(Px(400), Px(800), 2), 128);  // the left edge, under the white fill
+  EXPECT_LT(g.Darkest(Px(400), Px(500), 2), 128);  // and beside it
+}
+
+// A pattern-filled box of the form's overlay hatches every page that shows the overlay:
+// each page's resources name the pattern the shared stream paints with, in the overlay
+// and in the inline-form mode alike.
+TEST_F(PageContentTest, OverlayPatternOnEveryPage) {
+  BoxSpec box{3, 1, 400, 400, 1400, 1400};
+  std::string form = Form("o.frm", {kA4, BoxItem(box, true), kFootField});
+  for (const char* keys : {"", "InlineFormData=True\n"}) {
+    SCOPED_TRACE(keys);
+    result = Run({{form, {Value("FOOT", "1")}}, {form, {Value("FOOT", "2")}}}, keys);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(QpdfOk(result.file));
+    std::vector<Gray> pages = pdftest::RenderAll(result.file, kDpi);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Gray& g : pages) {
+      const int area = (Px(1300) - Px(500) + 1) * (Px(1300) - Px(500) + 1);
+      const int ink = g.InkCount(Px(500), Px(500), Px(1300), Px(1300), 200);
+      EXPECT_GT(ink, area / 50);
+      EXPECT_LT(ink, area * 7 / 10);
     }
   }
 }
@@ -333,6 +385,36 @@ TEST_F(PageContentTest, Rotation) {
   EXPECT_GT(turned_y.last - turned_y.first, tx);
 }
 
+// The face settings: FontName names face 0 and face 1 (one name replaces face 0 only), a
+// double-byte name written with "#" escapes of its Shift-JIS bytes; the first HanFontName is
+// the half-width face (Type1 without metrics, with the style names of "Times"); a blank in a
+// name stays inside the one PDF name.
+TEST_F(PageContentTest, FaceNameSettings) {
+  struct Case {
+    const char* keys;                   // [PDF] keys (UTF-8)
+    std::vector<const char*> contains;  // in the file
+  };
+  const Case cases[] = {
+      {"", {"/BaseFont /#82l#82r#96#BE#92#A9\r", "/BaseFont /#82l#82r#83S#83V#83b#83N,Bold",
+            "/BaseFont /Courier#20New\r"}},
+      {"FontName=IPAMincho\nHanFontName=Times\n",
+       {"/BaseFont /IPAMincho,Italic\r", "/BaseFont /#82l#82r#83S#83V#83b#83N\r",
+        "/BaseFont /Times-Roman\r"}},
+      {"FontName=\"明朝体\",Gothic Face\nHanFontName=Letter Gothic,Arial\n",
+       {"/BaseFont /#96#BE#92#A9#91#CC\r", "/BaseFont /Gothic#20Face,BoldItalic\r",
+        "/BaseFont /Letter#20Gothic\r"}},
+  };
+  FieldSpec han;
+  han.name = "HAN", han.x = 400, han.y = 800, han.end = 3000, han.keta = 30, han.hanfont = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    PrintOne({kA4, FieldItem(1, han)}, {Value("HAN", "Half width")}, plat::Utf8ToSjis(c.keys));
+    std::string bytes = pdftest::Slurp(result.file);
+    for (const char* want : c.contains) EXPECT_NE(bytes.find(want), std::string::npos) << want;
+    EXPECT_EQ(TextOf(result.file), "Halfwidth.");
+  }
+}
+
 // Half-width and full-width text: the Japanese text comes back as sent through the CID font
 // of the first face; a field with the half-width font set adds a Latin font to the file.
 TEST_F(PageContentTest, HalfAndFullWidth) {
@@ -375,10 +457,16 @@ TEST_F(PageContentTest, HalfAndFullWidth) {
 // User-defined characters (F040, F041) between ordinary ones. As images, in line or as
 // XObjects, they are drawn in their cells (the two full-width cells after "AB", at 10.5
 // points 58 dots each): both modes give the same ink there. External mode writes one XObject
-// per character, named by every page that draws it, and the page draws it with "Do".
+// per character, named by every page that draws it, and the page draws it with "Do"; with
+// BitmapEncode its XObjects are CCITT coded with the K of the coding (in-line images never
+// are), and draw the same ink.
 TEST_F(PageContentTest, UserDefinedCharacters) {
   int inlineInk = -1;
-  for (const char* mode : {"", "GaijiToImage=In-Line\n", "GaijiToImage=External\n"}) {
+  for (const char* mode :
+       {"", "GaijiToImage=In-Line\n", "GaijiToImage=In-Line\nBitmapEncode=G4\n",
+        "GaijiToImage=External\n", "GaijiToImage=External\nBitmapEncode=G3-1D\n",
+        "GaijiToImage=External\nBitmapEncode=G3-2D\n",
+        "GaijiToImage=External\nBitmapEncode=G4\n"}) {
     SCOPED_TRACE(mode);
     FieldSpec f;
     f.name = "GAIJI", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
@@ -396,9 +484,18 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
     ASSERT_GT(g.width, 0);
     int ink = g.InkCount(Px(458), Px(400), Px(574), Px(458));
     std::string bytes = pdftest::Slurp(result.file);
-    if (std::string(mode).find("In-Line") != std::string::npos) {
+    const std::string m = mode;
+    const char* k = m.find("G3-1D") != std::string::npos   ? "/K 0 "
+                    : m.find("G3-2D") != std::string::npos ? "/K 1 "
+                    : m.find("G4") != std::string::npos    ? "/K -1 "
+                                                           : nullptr;
+    const bool external = m.find("External") != std::string::npos;
+    EXPECT_EQ(bytes.find("/CCITTFaxDecode") != std::string::npos, external && k);
+    if (external && k) EXPECT_NE(bytes.find(std::string("/DecodeParms << ") + k), std::string::npos);
+    if (m.find("In-Line") != std::string::npos) {
       EXPECT_GT(ink, 10);
-      inlineInk = ink;
+      if (inlineInk < 0) inlineInk = ink;
+      EXPECT_EQ(ink, inlineInk);
     } else if (*mode) {
       EXPECT_NEAR(ink, inlineInk, inlineInk / 5 + 2);
       EXPECT_NE(bytes.find("/gai1 Do"), std::string::npos);

@@ -160,22 +160,26 @@ TEST_F(PicturesTest, JpegDrawnUnderThePage) {
   std::vector<Picture> pics = {{"RGB.JPG", pdftest::MakeJpeg(40, 24, 3), 40, 24, "rgb", "jpeg"},
                                {"MONO.BMP", pdftest::MakeBmp(b1), 16, 33, "-", "image"}};
   std::string form = PictureForm(pics);
-  printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
-                             "JpegDrawUnder=True\nUseFlatDecode=0");
-  ASSERT_TRUE(r.ok());
-  EXPECT_TRUE(QpdfOk(r.file));
-  std::vector<std::vector<int>> contents = PageContents(r.file);
-  ASSERT_EQ(contents.size(), 1u);
-  ASSERT_EQ(contents[0].size(), 2u);  // the pictures under the page, then the page
-  // The first stream draws the JPEGs only: the Bitmap object and the image field.
-  auto shown = pdftest::Tool({"qpdf", "--show-object=" + std::to_string(contents[0][0]),
-                              "--filtered-stream-data", r.file});
-  EXPECT_NE(shown.out.find("/im1 Do"), std::string::npos) << shown.out;
-  EXPECT_EQ(shown.out.find("/im2 Do"), std::string::npos) << shown.out;
-  pdftest::Gray g = pdftest::Render(r.file, 1, 100);
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(0), RowY(0), kW, kH));
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(1), RowY(1), kW, kH));
-  EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(3), RowY(3), kW, kH));  // the image field's JPEG
+  // Plain and compressed: the layer under the page is a content stream like the page's.
+  for (const char* flate : {"UseFlatDecode=0", "UseFlatDecode=True"}) {
+    SCOPED_TRACE(flate);
+    printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
+                               std::string("JpegDrawUnder=True\n") + flate);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(QpdfOk(r.file));
+    std::vector<std::vector<int>> contents = PageContents(r.file);
+    ASSERT_EQ(contents.size(), 1u);
+    ASSERT_EQ(contents[0].size(), 2u);  // the pictures under the page, then the page
+    // The first stream draws the JPEGs only: the Bitmap object and the image field.
+    auto shown = pdftest::Tool({"qpdf", "--show-object=" + std::to_string(contents[0][0]),
+                                "--filtered-stream-data", r.file});
+    EXPECT_NE(shown.out.find("/im1 Do"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("/im2 Do"), std::string::npos) << shown.out;
+    pdftest::Gray g = pdftest::Render(r.file, 1, 100);
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(0), RowY(0), kW, kH));
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(1), RowY(1), kW, kH));
+    EXPECT_TRUE(LeftHalfDarkAt(g, 100, ColX(3), RowY(3), kW, kH));  // the image field's JPEG
+  }
 }
 
 TEST_F(PicturesTest, TwoPagesShareOnePicture) {
@@ -197,6 +201,49 @@ TEST_F(PicturesTest, TwoPagesShareOnePicture) {
     EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 400, kW, kH)) << page;
     EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 1400, kW, kH)) << page;
   }
+}
+
+// A picture of a document that "/{ENDDOC}" ended is embedded again in the next document,
+// whose pages name their own object.
+TEST_F(PicturesTest, EachDocumentEmbedsItsPictures) {
+  pdftest::BmpSpec b1;
+  home.WriteFile("MONO.BMP", pdftest::MakeBmp(b1));
+  FieldLine t;
+  t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
+  std::string form = Form("doc.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("MONO.BMP")),
+                                      FieldItem(1, t)});
+  printjob::Page first = PageOf(form, {Value("txt", "ONE")});
+  first.after.push_back("/{ENDDOC}");
+  printjob::JobResult r = Run({first, PageOf(form, {Value("txt", "TWO")})});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.stray.size(), 1u);
+  for (const std::string& file : {r.file, jobHome() + "/pdf/" + r.stray[0]}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(QpdfOk(file));
+    EXPECT_EQ(Images(file).size(), 1u);
+    EXPECT_TRUE(LeftHalfDarkAt(pdftest::Render(file, 1, 100), 100, 400, 400, kW, kH));
+  }
+}
+
+// Two files whose names differ only in case are two pictures here: each is embedded and
+// drawn as itself (33 and 20 pixels wide, stored turned).
+TEST_F(PicturesTest, NamesThatDifferInCaseAreTwoPictures) {
+  pdftest::BmpSpec wide, narrow;
+  narrow.width = 20;
+  home.WriteFile("pic.bmp", pdftest::MakeBmp(wide));
+  home.WriteFile("PIC.BMP", pdftest::MakeBmp(narrow));
+  FieldLine t;
+  t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
+  std::string form = Form("case.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("pic.bmp")),
+                                       BitmapItem(400, 1400, kW, kH, home.Path("PIC.BMP")),
+                                       FieldItem(1, t)});
+  printjob::JobResult r = Run({PageOf(form, {Value("txt", "ABC")})});
+  ASSERT_TRUE(r.ok());
+  std::vector<ImageRow> rows = Images(r.file);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].object, rows[1].object);
+  EXPECT_EQ(rows[0].height, 33);
+  EXPECT_EQ(rows[1].height, 20);
 }
 
 // A picture named without a folder is found beside the form when the form lies in a folder
@@ -232,6 +279,7 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   EXPECT_TRUE(Images(r.file).empty());
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -31);
+  EXPECT_EQ(r.quit, 0);  // the job's end went well
 
   // A missing image-field picture: -24.
   FieldLine f;
@@ -240,6 +288,7 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   r = Run({PageOf(field, {Value("pic", home.Path("NOSUCH.BMP"))})});
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -24);
+  EXPECT_EQ(r.quit, 0);
 
   // A Bitmap picture that cannot be read is left out with no status, as on every back-end:
   // the page prints without it.

@@ -379,7 +379,8 @@ struct BackendDescriptor {
   // Its own actions for verbs of the engine.
   const VerbOverride* verb_overrides = nullptr;
   int verb_override_count = 0;
-  // Start_End_Signal: after the engine's job signal of that type.
+  // Start_End_Signal: before and after the engine's job signal of that type.
+  void (*before_job_signal)(int type) = nullptr;
   void (*after_job_signal)(int type) = nullptr;
   // GetAttribute: asked before the engine; true when it answered (*result is the answer).
   bool (*own_attribute)(const char* field, const char* item, char* out, int* result) = nullptr;

@@ -16,7 +16,11 @@ void PreviewSpoolVerb(const Command& cmd);
 bool PreviewSpool();
 // After the engine's job signals: at the job end the "/{IMGE}/" pass follows as the
 // application would send it, unless the previewer asked for the print (77); an error status
-// from before it is put back, so the pass never hides a failed job end.
+// from before it is put back, so the pass never hides a failed job end. A back-end whose
+// job end answers only for itself (pdfout) also takes the before step: the job end starts
+// from status 0 (77 kept), so what an earlier call left there is not put back as a failure
+// of the job end (gdiout keeps the fax send's answer as the job's status).
+void ImgePassBeforeJobEnd(int type);
 void ImgePassAfterJobEnd(int type);
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
+#include "writercommon/ccitt.h"
 #include "writercommon/format.h"
 
 namespace pdf {
@@ -20,8 +21,6 @@ namespace pdf {
 using wc::Fmt;
 
 namespace {
-
-PdfCcittEncoder g_ccitt = nullptr;
 
 uint32_t CodePoint(int code) {
   char sjis[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -114,8 +113,6 @@ void RenderGlyph(const std::string& file, int index, uint32_t cp, int width, int
 
 }  // namespace
 
-void PdfSetCcittEncoder(PdfCcittEncoder fn) { g_ccitt = fn; }
-
 std::vector<uint8_t> PdfGaijiBitmap(int code, int width, int height, int bold, int face,
                                     int* rowBytes) {
   PdfReadGaijiFonts();
@@ -164,11 +161,15 @@ int PdfGaijiXObject(int code, int width, int height, int bold, int face, int* ob
   int rb = 0;
   std::vector<uint8_t> data = PdfGaijiBitmap(code, width, height, bold, face, &rb);
   if (data.empty()) return 0;
+  // Coded as the pictures are (the rows are width / 8 bytes, width being a multiple of 8);
+  // a coding that fails abandons the page.
   int k = cfg.bitmapEncode == 4 ? -1 : cfg.bitmapEncode == 3 ? 1 : 0;
-  bool coded = cfg.bitmapEncode != 1 && g_ccitt;
+  bool coded = cfg.bitmapEncode >= 2 && cfg.bitmapEncode <= 4;
   if (coded) {
     std::vector<uint8_t> out;
-    if (!g_ccitt(data.data(), width, height, rb, k, &out)) return 0;
+    if (rb != width / 8 || !wc::CcittEncodeToVector(width, height, k, data.data(), &out) ||
+        out.empty())
+      return 0;
     data.swap(out);
   }
   int img = d.gaijiCounter + 1;

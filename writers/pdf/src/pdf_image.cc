@@ -20,6 +20,7 @@
 #include "engine/settings.h"
 #include "engine/tiff_reader.h"
 #include "pdfwriter/pdf_writer.h"
+#include "platform/paths.h"
 #include "platform/sjis.h"
 #include "writercommon/flate.h"
 #include "writercommon/format.h"
@@ -265,9 +266,12 @@ int PdfWriteImage(const char* fileName, int kind, int slot, int width, int heigh
   std::string path = engine::PictureFilePath(name);
   if (path.size() > kImageNameMax) path.resize(kImageNameMax);
   ImageState& s = S();
+  // A picture is known by the file that opens for its name (the exact name wins over one
+  // that differs in case): two files whose names differ only in case are two pictures.
+  const std::string key = plat::FindNoCase(path);
   if (kind != kImageQr) {
     for (size_t i = 0; i < s.registry.size(); ++i) {
-      if (!s.registry[i].name.empty() && plat::SjisEqualNoCase(s.registry[i].name, path)) {
+      if (!s.registry[i].name.empty() && s.registry[i].name == key) {
         PdfNoteImageOnPage(static_cast<int>(i), kind, slot);
         return kImageOk;
       }
@@ -283,7 +287,7 @@ int PdfWriteImage(const char* fileName, int kind, int slot, int width, int heigh
     return kImageUnreadable;
   }
   int written = PdfWriteImageData(image, kind, slot);
-  if (written == kImageOk && kind != kImageQr) s.registry.back().name = path;
+  if (written == kImageOk && kind != kImageQr) s.registry.back().name = key;
   return written;
 }
 

@@ -215,11 +215,6 @@ int PdfInlineGaiji(int code, int x, int y, int width, int height, int bold, int 
 int PdfCollectGaijiChar(int code, int width, int height, int bold, int face);
 // The image number of the character's XObject when the page's list names it, else 0.
 int PdfGaijiImageFor(int code, int width, int height, int bold, int face);
-// The CCITT coder of the engine (K = -1 G4, 1 G3-2D, 0 G3-1D): rows in, coded bytes out;
-// false when the coding fails. Without one, images are written uncoded.
-using PdfCcittEncoder = bool (*)(const uint8_t* rows, int width, int height, int rowBytes, int k,
-                                 std::vector<uint8_t>* out);
-void PdfSetCcittEncoder(PdfCcittEncoder fn);
 
 // The writer's log lines: level 1 for failures, only while the engine's debug switch is on.
 void PdfLog(const std::string& text, int level);
