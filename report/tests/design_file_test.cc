@@ -317,3 +317,29 @@ TEST_F(DesignFile, DefinitionCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut-short and overlong lines: tokens are cut at 260 characters, a quote left open ends with
+// the line, a text ends at its zero byte, and a file ending inside a line still reads.
+TEST_F(DesignFile, LongAndCutShortLines) {
+  std::string longname(1000, 'N'), longvalue(1000, 'v');
+  home.WriteFile("defs/EDGES.DSL", "RECDEF EDGES, 0, 0, 0\n  01, 0, " + longname + ", STRING, 4, 0, 0, " +
+                                       longvalue + "\n  01, 0, 'OPEN, STRING, 4\n  01, 0, T, STRING, 3\nENDDEF\n" +
+                                       std::string("RECDEF ZERO, 0, 0, 0\n  01, 0, Z, LONG, 3\nENDDEF\n\0"
+                                                   "RECDEF HIDDEN, 0, 0, 0\n  01, 0, H, LONG, 3\nENDDEF\n", 99));
+  home.WriteFile("defs/CUT.DSL", "RECDEF CUT, 0, 0, 0\n  01, 0, C, LONG, 3\nENDDEF");
+  RecordDefinition* d = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&d, "EDGES"));
+  EXPECT_EQ("EDGES 0 0 0\n"
+            "1 0 [NNNNNNNNNNNNNNNN] 2 4 0 0 [" + std::string(260, 'v') + "]\n"
+            "1 0 [OPEN, STRING, 4] 0 0 0 0 []\n"
+            "1 0 [T] 2 3 0 0 []\n",
+            Describe(d));
+  EXPECT_EQ(1, DslOpenRecDef(&d, "ZERO"));
+  EXPECT_EQ(0, DslOpenRecDef(&d, "HIDDEN"));
+  ASSERT_EQ(1, DslOpenRecDef(&d, "CUT"));
+  EXPECT_STREQ("C", DslFirstFldDef(d)->name);
+}
+
+}  // namespace

@@ -343,3 +343,33 @@ TEST_F(Filesort, RecordsOfTheStoreAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text a number is matched as: printed to the key's display length (scaled integers with
+// their decimals), only its last display-length characters kept.
+TEST_F(Filesort, SelectMatchesNumbersAsTheirValueTexts) {
+  struct Case {
+    int type, offset, dsplen, decimals;
+    const char* pattern;
+    int matched;
+  } cases[] = {
+      {DSL_LONG, 8, 7, 2, " 123.45", 1},  // 12345 scaled by 100
+      {DSL_LONG, 8, 7, 2, "*-0.05", 1},   // -5
+      {DSL_LONG, 8, 3, 0, "345", 2},      // 12345 and -12345 keep their last three characters
+      {DSL_LONG, 8, 6, 0, "-12345", 1},
+      {DSL_DOUBLE, 12, 6, 2, "  2.50", 1},
+      {DSL_DOUBLE, 12, 4, 1, "-0.1", 1},
+      {DSL_STRING, 0, 3, 0, "ABC", 2},    // within the display length
+  };
+  for (const Case& c : cases) {
+    FslObject* o = Object({Bytes("ABCD", 12345, 2.5, 0), Bytes("ABC", -5, -0.125, 1), Bytes("X", -12345, 0, 2)});
+    FslKeyDesc k = Key(c.type, c.offset, c.dsplen, false, c.decimals);
+    FslIndex* x = FslCreateIndex(o, &k, 1);
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(c.matched, FslSelectRecord(x, c.pattern, nullptr, nullptr)) << c.pattern;
+    FslDeleteObject(o);
+  }
+}
+
+}  // namespace

@@ -525,3 +525,30 @@ TEST_F(Values, StatusBitsAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handle variable: a handle of another name is let go (not destroyed) before the lookup,
+// so a failed lookup leaves the variable null; explicit repeat and attribute size win over the
+// definition's.
+TEST_F(Records, HandleVariableAndExplicitSizes) {
+  Register("ONE", {F(1, 0, "N", DSL_LONG, 5)}, 3);
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandleEx(&h, "ONE", 1, 2, 0));
+  EXPECT_EQ(2 * 4, h->data_size);
+  EXPECT_EQ(2 * 2, h->slot_count * h->atr_size);
+  DslHandle* var = h;
+  EXPECT_EQ(0, DslGetHandle(&var, "NOSUCH", 0));
+  EXPECT_EQ(nullptr, var);
+  EXPECT_EQ(1, DslIsHandle(h));  // not destroyed
+  var = h;
+  ASSERT_EQ(1, DslGetHandle(&var, "one", 0));  // same name in another case: unchanged
+  EXPECT_EQ(h, var);
+  DslHandle* full = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&full, "ONE", 0));
+  EXPECT_EQ(4 * 4, full->data_size);
+  DslDestroy(&full);
+  DslDestroy(&h);
+}
+
+}  // namespace
