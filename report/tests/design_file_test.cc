@@ -343,3 +343,18 @@ TEST_F(DesignFile, LongAndCutShortLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Definitions are never written into a module: a program's name is written as its design file.
+TEST_F(DesignFile, AModuleNameIsWrittenAsItsDesignFile) {
+  for (const char* name : {"PROG.EXE", "lib.dll"}) {
+    RecordDefinition* def = Define("MOD", {Field(1, 0, "F", DSL_LONG, 3, 0, 0, nullptr)});
+    ASSERT_EQ(1, DslEndDef(def, name)) << name;
+  }
+  EXPECT_NE(std::string::npos, home.ReadFile("defs/PROG.DSL").find("RECDEF \"MOD\", 0, 3, 4\r\n"));
+  EXPECT_NE(std::string::npos, home.ReadFile("defs/lib.DSL").find("RECDEF \"MOD\", 0, 3, 4\r\n"));
+  EXPECT_NE(0, access(home.Path("defs/PROG.EXE").c_str(), F_OK));
+}
+
+}  // namespace
