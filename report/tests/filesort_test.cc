@@ -373,3 +373,38 @@ TEST_F(Filesort, SelectMatchesNumbersAsTheirValueTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a field name the records are the elements of the record itself.
+TEST_F(Filesort, RecordsAreTheWholeRecordsElementsWithoutAFieldName) {
+  DslExit();
+  DslInit();
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslCreate(&h, "W", 2, 0, 0));
+  FLDDEF v = MakeFldDef(1, 0, "V", DSL_LONG, 5);
+  ASSERT_EQ(1, DslAddField(h, &v, 1));
+  ASSERT_EQ(1, DslBuild(h));
+  FslObject* o = FslCreateFromDSL(h, nullptr, 0);
+  ASSERT_NE(nullptr, o);
+  for (int32_t x : {5, 9, 7}) ASSERT_EQ(1, FslAddRecord(o, &x));
+  FslKeyDesc k{};
+  k.member = "V";
+  k.descending = 1;
+  FslIndex* x = FslCreateIndex(o, &k, 1);
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ(4, FslGetRecordLength(x));
+  EXPECT_EQ(3, FslMoveRecord(x, 0, nullptr, 0));
+  std::vector<int32_t> got;
+  for (int i = 0; i < 3; ++i) {
+    int32_t s[] = {1, i}, value = 0;
+    DslGetData(h, "V", s, &value, -1, 1);
+    got.push_back(value);
+  }
+  EXPECT_EQ((std::vector<int32_t>{9, 7, 5}), got);
+  FslDeleteObject(o);
+  DslDestroy(&h);
+  DslExit();
+}
+
+}  // namespace
