@@ -317,3 +317,44 @@ TEST_F(DesignFile, DefinitionCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut-short and overlong lines: tokens are cut at 260 characters, a quote left open ends with
+// the line, a text ends at its zero byte, and a file ending inside a line still reads.
+TEST_F(DesignFile, LongAndCutShortLines) {
+  std::string longname(1000, 'N'), longvalue(1000, 'v');
+  home.WriteFile("defs/EDGES.DSL", "RECDEF EDGES, 0, 0, 0\n  01, 0, " + longname + ", STRING, 4, 0, 0, " +
+                                       longvalue + "\n  01, 0, 'OPEN, STRING, 4\n  01, 0, T, STRING, 3\nENDDEF\n" +
+                                       std::string("RECDEF ZERO, 0, 0, 0\n  01, 0, Z, LONG, 3\nENDDEF\n\0"
+                                                   "RECDEF HIDDEN, 0, 0, 0\n  01, 0, H, LONG, 3\nENDDEF\n", 99));
+  home.WriteFile("defs/CUT.DSL", "RECDEF CUT, 0, 0, 0\n  01, 0, C, LONG, 3\nENDDEF");
+  RecordDefinition* d = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&d, "EDGES"));
+  EXPECT_EQ("EDGES 0 0 0\n"
+            "1 0 [NNNNNNNNNNNNNNNN] 2 4 0 0 [" + std::string(260, 'v') + "]\n"
+            "1 0 [OPEN, STRING, 4] 0 0 0 0 []\n"
+            "1 0 [T] 2 3 0 0 []\n",
+            Describe(d));
+  EXPECT_EQ(1, DslOpenRecDef(&d, "ZERO"));
+  EXPECT_EQ(0, DslOpenRecDef(&d, "HIDDEN"));
+  ASSERT_EQ(1, DslOpenRecDef(&d, "CUT"));
+  EXPECT_STREQ("C", DslFirstFldDef(d)->name);
+}
+
+}  // namespace
+
+namespace {
+
+// Definitions are never written into a module: a program's name is written as its design file.
+TEST_F(DesignFile, AModuleNameIsWrittenAsItsDesignFile) {
+  for (const char* name : {"PROG.EXE", "lib.dll"}) {
+    RecordDefinition* def = Define("MOD", {Field(1, 0, "F", DSL_LONG, 3, 0, 0, nullptr)});
+    ASSERT_EQ(1, DslEndDef(def, name)) << name;
+  }
+  EXPECT_NE(std::string::npos, home.ReadFile("defs/PROG.DSL").find("RECDEF \"MOD\", 0, 3, 4\r\n"));
+  EXPECT_NE(std::string::npos, home.ReadFile("defs/lib.DSL").find("RECDEF \"MOD\", 0, 3, 4\r\n"));
+  EXPECT_NE(0, access(home.Path("defs/PROG.EXE").c_str(), F_OK));
+}
+
+}  // namespace

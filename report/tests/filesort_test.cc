@@ -343,3 +343,68 @@ TEST_F(Filesort, RecordsOfTheStoreAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text a number is matched as: printed to the key's display length (scaled integers with
+// their decimals), only its last display-length characters kept.
+TEST_F(Filesort, SelectMatchesNumbersAsTheirValueTexts) {
+  struct Case {
+    int type, offset, dsplen, decimals;
+    const char* pattern;
+    int matched;
+  } cases[] = {
+      {DSL_LONG, 8, 7, 2, " 123.45", 1},  // 12345 scaled by 100
+      {DSL_LONG, 8, 7, 2, "*-0.05", 1},   // -5
+      {DSL_LONG, 8, 3, 0, "345", 2},      // 12345 and -12345 keep their last three characters
+      {DSL_LONG, 8, 6, 0, "-12345", 1},
+      {DSL_DOUBLE, 12, 6, 2, "  2.50", 1},
+      {DSL_DOUBLE, 12, 4, 1, "-0.1", 1},
+      {DSL_STRING, 0, 3, 0, "ABC", 2},    // within the display length
+  };
+  for (const Case& c : cases) {
+    FslObject* o = Object({Bytes("ABCD", 12345, 2.5, 0), Bytes("ABC", -5, -0.125, 1), Bytes("X", -12345, 0, 2)});
+    FslKeyDesc k = Key(c.type, c.offset, c.dsplen, false, c.decimals);
+    FslIndex* x = FslCreateIndex(o, &k, 1);
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(c.matched, FslSelectRecord(x, c.pattern, nullptr, nullptr)) << c.pattern;
+    FslDeleteObject(o);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a field name the records are the elements of the record itself.
+TEST_F(Filesort, RecordsAreTheWholeRecordsElementsWithoutAFieldName) {
+  DslExit();
+  DslInit();
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslCreate(&h, "W", 2, 0, 0));
+  FLDDEF v = MakeFldDef(1, 0, "V", DSL_LONG, 5);
+  ASSERT_EQ(1, DslAddField(h, &v, 1));
+  ASSERT_EQ(1, DslBuild(h));
+  FslObject* o = FslCreateFromDSL(h, nullptr, 0);
+  ASSERT_NE(nullptr, o);
+  for (int32_t x : {5, 9, 7}) ASSERT_EQ(1, FslAddRecord(o, &x));
+  FslKeyDesc k{};
+  k.member = "V";
+  k.descending = 1;
+  FslIndex* x = FslCreateIndex(o, &k, 1);
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ(4, FslGetRecordLength(x));
+  EXPECT_EQ(3, FslMoveRecord(x, 0, nullptr, 0));
+  std::vector<int32_t> got;
+  for (int i = 0; i < 3; ++i) {
+    int32_t s[] = {1, i}, value = 0;
+    DslGetData(h, "V", s, &value, -1, 1);
+    got.push_back(value);
+  }
+  EXPECT_EQ((std::vector<int32_t>{9, 7, 5}), got);
+  FslDeleteObject(o);
+  DslDestroy(&h);
+  DslExit();
+}
+
+}  // namespace

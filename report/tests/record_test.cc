@@ -525,3 +525,63 @@ TEST_F(Values, StatusBitsAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handle variable: a handle of another name is let go (not destroyed) before the lookup,
+// so a failed lookup leaves the variable null; explicit repeat and attribute size win over the
+// definition's.
+TEST_F(Records, HandleVariableAndExplicitSizes) {
+  Register("ONE", {F(1, 0, "N", DSL_LONG, 5)}, 3);
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandleEx(&h, "ONE", 1, 2, 0));
+  EXPECT_EQ(2 * 4, h->data_size);
+  EXPECT_EQ(2 * 2, h->slot_count * h->atr_size);
+  DslHandle* var = h;
+  EXPECT_EQ(0, DslGetHandle(&var, "NOSUCH", 0));
+  EXPECT_EQ(nullptr, var);
+  EXPECT_EQ(1, DslIsHandle(h));  // not destroyed
+  var = h;
+  ASSERT_EQ(1, DslGetHandle(&var, "one", 0));  // same name in another case: unchanged
+  EXPECT_EQ(h, var);
+  DslHandle* full = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&full, "ONE", 0));
+  EXPECT_EQ(4 * 4, full->data_size);
+  DslDestroy(&full);
+  DslDestroy(&h);
+}
+
+}  // namespace
+
+namespace {
+
+// A reported change keeps the element's set-bit alone; a byte holding only that bit is no
+// change. Attributes mark only the slots whose bytes differ.
+TEST_F(FieldQueries, ChangesKeepTheSetBitAndAttributesMarkOnlyDifferingSlots) {
+  int32_t x = 3;
+  int32_t a1[] = {1, 1};
+  ASSERT_EQ(1, DslSetData(h, "X", a1, &x, -1, 1));
+  int32_t out[9];
+  int st = -1;
+  EXPECT_STREQ("X", DslGetChanged(h, out, &st));
+  EXPECT_EQ(8 | 4 | 1, st);
+  EXPECT_EQ(1, out[0]);
+  EXPECT_EQ(1, out[1]);
+  ASSERT_EQ(1, DslGetStatus(h, "X", a1, &st, 1));
+  EXPECT_EQ(8, st);
+  EXPECT_EQ(nullptr, DslGetChanged(h, out, &st));
+  // Y(0, 0) already holds "ab"; Y(0, 1) does not: one slot of the run changes.
+  int32_t y0[] = {2, 0, 0};
+  ASSERT_EQ(1, DslSetAttribute(h, "Y", y0, "ab", 1));
+  DslSetStatus(h, "", nullptr, 256, 0);
+  ASSERT_EQ(1, DslSetAttribute(h, "Y", y0, "ab", 2));
+  EXPECT_EQ(0, h->status[1]);
+  EXPECT_EQ(2, h->status[2]);
+  EXPECT_STREQ("Y", DslGetChanged(h, out, &st));
+  EXPECT_EQ(2, st);
+  EXPECT_EQ(2, out[0]);
+  EXPECT_EQ(0, out[1]);
+  EXPECT_EQ(1, out[2]);
+}
+
+}  // namespace

@@ -192,3 +192,52 @@ TEST_F(DebugHook, NoDebugKeepsItUnloaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every data operation tells the hook why it failed, the failing argument in angle brackets;
+// a clear, a released buffer and a sleep tell it that they ran.
+TEST_F(DebugHook, DataOperationsTraceTheirOutcomes) {
+  std::string log = Run("DebugMode=1\n", [](DslHandle* h) {
+    int32_t v = 1;
+    int r = 0;
+    int32_t bad[] = {1, 3};
+    EXPECT_EQ(0, DslSetData(h, "NONE", nullptr, &v, -1, 1));
+    EXPECT_EQ(nullptr, DslGetData(h, "NONE", nullptr, &v, -1, 1));
+    EXPECT_EQ(0, DslSetData(h, "F", bad, &v, -1, 1));
+    EXPECT_EQ(0, DslCmpData(h, "F", nullptr, "1", &r));
+    EXPECT_EQ(0, DslShiftData(h, "F", nullptr, 1));
+    EXPECT_EQ(0, DslExchgData(h, "F", nullptr, 0, 1));
+    EXPECT_EQ(0, DslIsClrData(h, "NONE", nullptr, 1));
+    EXPECT_EQ(0, DslCompare(h, "NONE", nullptr, h, "F", nullptr, 1, &r));
+    EXPECT_EQ(0, DslCompare(h, "F", nullptr, h, "NONE", nullptr, 1, &r));
+    EXPECT_EQ(0, DslMoveTo(h, "NONE", nullptr, h, "F", nullptr, 1));
+    EXPECT_EQ(0, DslMoveTo(h, "F", nullptr, h, "NONE", nullptr, 1));
+    EXPECT_EQ(0, DslSortData(h, "F", nullptr, nullptr, 0, nullptr, 0));
+    int count = 0;
+    DslSortKey key{"F", 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, DslSelectData(h, "F", nullptr, &v, &count, &key, "*"));
+    EXPECT_EQ(1, DslClear(h, 1));
+    void* text = DslGetData(h, "F", nullptr, nullptr, DSL_STRING, 1);
+    ASSERT_NE(nullptr, text);
+    DslFreeData(text);
+    DslHandle* kept = h;
+    EXPECT_EQ(0, DslDestroy(&kept));  // a definition's handle
+    DslSleep(1);
+  });
+  for (const char* tail : {
+           "\n2 1 DslSetData(", ", <\"NONE\">, (nil), ", ", -1, 1) ... no field name\n",
+           "\n2 1 DslGetData(", ", \"F\", <0x", ") ... out of dimension range\n",
+           ", <\"F\">, (nil), \"1\") ... no string type field\n",
+           "\n2 1 DslShiftData(", ", <\"F\">, (nil), 1) ... no array field\n",
+           ", <\"F\">, (nil), 0, 1) ... no array field\n",
+           "\n2 1 DslIsClrData(", ", <\"NONE\">, (nil), 1) ... no field name\n",
+           "\n2 1 DslCompare(", "\n2 1 DslMoveTo(", "\n2 1 DslSortData(", "\n2 1 DslSelectData(",
+           ", \"F\", (nil), 1) ... no field name\n", ", (nil), 1) ... no field name\n",
+           ", <\"F\">, (nil), (nil), 0, (nil), 0) ... no array field\n",
+           ", 0, \"F\", \"*\") ... no array field\n", "\n2 0 DslClear(", ", 1)\n",
+           "\n2 0 DslFreeData(0x", ") ... handle is not local. cannot destroy\n", "\n2 0 DslSleep(1)\n"})
+    EXPECT_NE(std::string::npos, log.find(tail)) << tail << "\n" << log;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // program, so its section is named after the program (the library's is "recordstore").
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "dsl_settings.h"
@@ -77,6 +78,20 @@ TEST_F(StoreSettings, DefaultsWithoutLocations) {
   EXPECT_EQ(folder + Section() + ".DSL", s.locations[0]);
   EXPECT_EQ(folder + Section() + ".LOG", s.log_file);  // replaces LogFileLocation
   EXPECT_EQ(16 * 1024, s.largest_record);
+}
+
+// A damaged LPCBuffer neither wraps nor turns the buffer size negative (which made every
+// DslRegister ask for an impossible buffer).
+TEST_F(StoreSettings, BufferSizeOfADamagedLpcBuffer) {
+  struct Case {
+    const char* value;
+    int bytes;
+  } cases[] = {{"32", 32 * 1024}, {"0", 0}, {"-5", 0}, {"3000000", INT_MAX}, {"99999999999", INT_MAX}};
+  for (const Case& c : cases) {
+    home.WriteIni("WIN.INI", "[" + Section() + "]\nLPCBuffer=" + c.value + "\n");
+    Restart();
+    EXPECT_EQ(c.bytes, dsl::StoreSettings().largest_record) << c.value;
+  }
 }
 
 }  // namespace

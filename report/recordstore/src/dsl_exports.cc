@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsl_record.h"
 #include "dsl_settings.h"
 #include "dsl_types.h"
 #include "platform/export.h"
@@ -98,7 +99,10 @@ PAXMERE_EXPORT int DslStrCmpZ(const char* a, int a_len, const char* b, int b_len
 PAXMERE_EXPORT int DslStrCmp(const char* a, const char* b) {
   return dsl::StrCmpZ(a, 2147483647, b, 2147483647);
 }
-PAXMERE_EXPORT void DslFreeData(void* buffer) { dsl::FreeData(buffer); }
+PAXMERE_EXPORT void DslFreeData(void* buffer) {
+  dsl::Trace(false, "DslFreeData(%p)", buffer);  // before the release: the value is still a pointer
+  dsl::FreeData(buffer);
+}
 
 PAXMERE_EXPORT const char* DslGetFileDir(void) {
   return Guarded([] { return dsl::StoreSettings().dir_list.c_str(); }, static_cast<const char*>(""));

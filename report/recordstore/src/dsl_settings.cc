@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -288,7 +291,9 @@ void ReadSettings() {
   const char* f = s.settings_file.c_str();
   s.debug_mode = debug_off ? 0 : plat::GetProfileInt(f, section.c_str(), "DebugMode", 0);
   s.check_mode = plat::GetProfileInt(f, section.c_str(), "CheckMode", 0);
-  s.largest_record = plat::GetProfileInt(f, section.c_str(), "LPCBuffer", 16) * 1024;
+  // In 64 bits and held to an int's range: a damaged value must not wrap to a negative size.
+  int64_t buffer = int64_t{plat::GetProfileInt(f, section.c_str(), "LPCBuffer", 16)} * 1024;
+  s.largest_record = static_cast<int>(std::clamp<int64_t>(buffer, 0, INT_MAX));
   s.log_file = plat::ProfileString(s.settings_file, section, "LogFileLocation");
   if (s.locations.empty()) {
     // The library's own files: in the settings folder, which stands for its folder here.
