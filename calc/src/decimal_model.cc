@@ -64,6 +64,14 @@ unsigned GroupAt(const DecimalNumber& d, int p) {
   return i >= 0 && i < d.GroupCount ? d.Groups[i] : 0;
 }
 
+// The number of digits before the point of a normal block (0 below 1).
+int IntegerDigits(const DecimalNumber& d) {
+  int top = d.GroupCount - 1 + d.Exponent;
+  if (d.GroupCount == 0 || top < 0) return 0;
+  unsigned g = d.Groups[d.GroupCount - 1];
+  return 4 * top + (g >= 1000 ? 4 : g >= 100 ? 3 : g >= 10 ? 2 : 1);
+}
+
 // Two digits of every number below 100, for writing groups two digits at a time.
 constexpr struct Pairs {
   char d[200] = {};
@@ -334,6 +342,12 @@ class Decimals final : public NumberModel {
       // Keeps -e decimals, cut.
       DecimalNumber d = Block(a);
       a = Normal(d) ? FromBlock(Cut(d, -e)) : Read(Text(a, -1, -e).c_str());
+      return;
+    }
+    // A value with fewer integer digits than e is below half the unit and rounds to 0; the
+    // unit itself may lie past the largest decimal, where numlib's sum and quotient saturate.
+    if (DecimalNumber d = Block(a); Normal(d) && IntegerDigits(d) < e) {
+      api->Zero(a.bytes);
       return;
     }
     AddHalf(a, -e);

@@ -80,6 +80,10 @@ TEST_F(MplTest, RoundStrAndFormat) {
       {"ROUND(1250, 2)", "N:1300"},
       {"ROUND(-1250, 2)", "N:-1300"},
       {"ROUND(1.005, -2)", "N:10100E-4"},  // exact in decimal: a half, rounded up
+      // A power of ten past the largest decimal: every value rounds to 0, none saturates.
+      {"ROUND(1.5, 530)", "N:0"},
+      {"ROUND(-1.5, 2147483647)", "N:0"},
+      {"ROUND(62345678901234567890, 20)", "N:1E20"},
       {"STR(2.5, 0, 0)", "C:3"},
       {"STR(1.5)", "C:1.5"},
       {"STR(1.005, 0, 2)", "C:1.01"},

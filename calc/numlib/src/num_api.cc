@@ -93,8 +93,9 @@ char* ToStr(const NumKind& k, const void* x, char* buf, int width, int decimals)
     }
     if (&k == &kDecimalKind) return DecimalToStr(x, buf, width, decimals);
     if (width > 0) {
-      // No post-processing: the kind's own text is the answer.
+      // No post-processing: the kind's own text is the answer, but never a negative zero.
       k.ToStr(x, buf, width, decimals);
+      if (std::strcmp(buf, "-0") == 0) std::strcpy(buf, "0");
       return buf;
     }
     char raw[kTextMax];

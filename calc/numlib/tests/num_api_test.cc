@@ -170,6 +170,8 @@ TEST(NumToStr, RulesOnFloatingPointTexts) {
       {"2", 0, 3, "2.000"},   {"2", -1, 3, "2"},           {"1.234", 0, 1, "1.2"},
       {"-0.4", 0, 0, "0"},    {"1.5e20", 0, 0, "1.5E+20"}, {"1.5e20", 0, 2, "1.5E+20"},
       {"100", -1, -1, "100"}, {"1.5", 1, 0, "1.5"},
+      // A negative zero is written 0 whatever the width.
+      {"-0", 1, 0, "0"},      {"-0.0", 1, -1, "0"},        {"-0", 0, 0, "0"},
   };
   for (const auto& c : cases) {
     Value v = Read(c.text);
