@@ -383,6 +383,11 @@ int Dispatch(Connection& c, int op, bool in_batch) {
       return s;
     }
     case srv::kOpGetPrintFlag: {
+      // One flag per recorded page, which may be more than the usual buffer holds: the
+      // number first, then room for every flag and the zero.
+      int pages = kyd::KyGetPrintFlag(h, nullptr);
+      if (pages >= 0 && static_cast<size_t>(pages) >= c.print_flag.size())
+        c.print_flag.resize(static_cast<size_t>(pages) + 1);
       std::fill(c.print_flag.begin(), c.print_flag.end(), 0);
       int s = Status(c, kyd::KyGetPrintFlag(h, c.print_flag.data()));
       c.print_flag.back() = '\0';

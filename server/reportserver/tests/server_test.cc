@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <optional>
+#include <string>
 
 #include "driverbinding/driver_binding.h"
 #include "server_harness.h"
@@ -171,6 +173,29 @@ TEST_F(StandInServer, FailuresAnswerOrEndTheConnection) {
   EXPECT_NE(log.find("????? OS EXCEPTION OCCURED (op_num = 16) ?????"), std::string::npos);
   EXPECT_NE(log.find("Operation Number Read Error"), std::string::npos);
   EXPECT_NE(log.find("out of range"), std::string::npos);
+}
+
+// KyGetPrintFlag answers one flag per recorded page: a preview longer than the usual
+// answer buffer still gets every flag back, and the serving process stays sound.
+TEST_F(StandInServer, PrintFlagsOfEveryPage) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  Client c(server.port());
+  Job j{c};
+  ASSERT_GT(j.Init(), 0);
+  for (int pages : {3, 32767, 40000}) {
+    ASSERT_EQ(j.Out("PAGES", std::to_string(pages)), 0);
+    c.Begin(34);
+    ASSERT_EQ(c.Exchange(), 0) << pages;
+    EXPECT_EQ(c.reply.readInt(), pages);
+    std::optional<std::string> flags = c.reply.readText();
+    ASSERT_TRUE(flags);
+    ASSERT_EQ(flags->size(), static_cast<size_t>(pages));
+    EXPECT_EQ(flags->substr(0, 3), "101");
+    EXPECT_EQ(flags->back(), pages % 2 ? '1' : '0');
+  }
+  c.Begin(0);
+  EXPECT_GT(c.Call(), 0);
 }
 
 // Requests sent ahead in one write are each answered, in order, also when the last of them
