@@ -124,6 +124,9 @@ std::vector<Case> Cases() {
       // The end emulation bytes come after everything else.
       {"EscpEmulation", "ESCP", 2, 0, "StartEmulationESCP=1b,40\nEndEmulationESCP=1b,3c\n", 1,
        {}, "\x1b\x40" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd + "\x1b\x3c"},
+      // The ESC/P printer also takes the PC-PR201 page-format switch's ESC 'c' '1' first.
+      {"EscpUsePageSizePR201", "ESCP", 2, 0, "UsePageSizePR201=1\n", 1, {},
+       E + "c1" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
       {"Pr201ParameterReset", "PR201", 2, 0, "ParameterResetPR201=1\n", 1, {},
        E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
       // A page without fields still starts its page and handles its paper.
