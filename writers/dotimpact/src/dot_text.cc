@@ -532,7 +532,6 @@ void Convert(int count) {
   GetBarcodeSize(count);
   engine::EngineLog(8, "Entrance of Convert400toXXX\r\n");
   engine::EngineTables& t = engine::Tables();
-  const int point = Printer().point;
   count = std::min(count, t.field.count);
   for (int i = 0; i < count; ++i) {
     engine::FieldRecord& f = t.field.rec[i];
@@ -541,11 +540,8 @@ void Convert(int count) {
     f.EndPos = (IsRule(f) || !vertical) ? Across(f.EndPos) : Down(f.EndPos);
     f.X = Across(f.X);
     f.Y = Down(f.Y);
-    if (f.DataStyle == 0 || f.DataStyle == 1) {
-      if (point == 105 || point == 108) f.Size = point;
-    } else {
+    if (f.DataStyle != 0 && f.DataStyle != 1)
       f.Size = f.DataStyle == 3 ? Across(f.Size) : Down(f.Size);
-    }
   }
   DotLayerState& L = Layer();
   if (L.masks_converted) return;
@@ -558,6 +554,15 @@ void Convert(int count) {
 
 // The rebuild runs in measure mode; the print pass after it does not.
 bool Rebuild() {
+  // [DotPrinter] Point 105 or 108 is every text's size, forced before the occurrences of
+  // repeated fields take their own entries: one whose data carries a size keeps it.
+  const int point = Printer().point;
+  engine::EngineTables& t = engine::Tables();
+  if ((point == 105 || point == 108) && t.field.rec)
+    for (int i = 0; i < t.field.count; ++i) {
+      engine::FieldRecord& f = t.field.rec[i];
+      if (f.DataStyle == 0 || f.DataStyle == 1) f.Size = point;
+    }
   Printer().measure = true;
   const bool built = RebuildField(Conv400To180, BuildPrinterPieces);
   Printer().measure = false;

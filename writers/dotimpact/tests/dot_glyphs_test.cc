@@ -323,6 +323,8 @@ TEST_F(DotGlyphs, VerticalTexts) {
                             Hex("7D00007E00003C0000000000000000000000");
   FieldSpec tall = v;
   tall.tate_num = 2;
+  FieldSpec wide = v;
+  wide.yoko_num = 2;
   std::vector<Mark> marks = {
       {"ESCP", "\x8a\xbf\x81\x5b", v, F + "2\x77\x7E" + long_bar + F + B({'S', 0, 0}) + "\x77\x7E"},
       {"ESCP", "\x8a\xbf\x81\x41", v, F + "2\x77\x7E" + comma_jp + F + B({'S', 0, 0}) + "\x77\x7E"},
@@ -333,6 +335,9 @@ TEST_F(DotGlyphs, VerticalTexts) {
       // A small kana is the printer's own character, moved 3 dots right of the column.
       {"PR201", "\x82\x9f", v, E + "F0163\x24\x21"},
       {"ESCP", "\x82\x9f", v, E + "\\" + B({3, 0}) + "\x24\x21"},
+      // Under double width 6 dots.
+      {"PR201", "\x82\x9f", wide, E + "F0166\x24\x21"},
+      {"ESCP", "\x82\x9f", wide, E + "\\" + B({6, 0}) + "\x24\x21"},
       // A single-byte 、 under double height: rows 2 and 3, then 36 zero bytes.
       {"ESCP", "\xA4", tall, F + "2\x77\x7E" + comma_jp.substr(18, 36) + std::string(36, '\0')},
       // The PC-PR201 the same, where it defines the mark and where it prints its pattern.

@@ -124,6 +124,9 @@ std::vector<Case> Cases() {
       // The end emulation bytes come after everything else.
       {"EscpEmulation", "ESCP", 2, 0, "StartEmulationESCP=1b,40\nEndEmulationESCP=1b,3c\n", 1,
        {}, "\x1b\x40" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd + "\x1b\x3c"},
+      // The ESC/P printer also takes the PC-PR201 page-format switch's ESC 'c' '1' first.
+      {"EscpUsePageSizePR201", "ESCP", 2, 0, "UsePageSizePR201=1\n", 1, {},
+       E + "c1" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
       {"Pr201ParameterReset", "PR201", 2, 0, "ParameterResetPR201=1\n", 1, {},
        E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
       // A page without fields still starts its page and handles its paper.
@@ -431,6 +434,81 @@ TEST_F(DotPrinterJob, EmphasisedPicturePagesAreOneSheetEach) {
         EXPECT_EQ(Count(bytes[1], E + "\""), Count(bytes[0], E + "\"") + 2);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace dotjob
+
+namespace dotjob {
+namespace {
+
+// The verbs the dot printers accept without acting on them answer 0 and leave the job's bytes
+// as they are without them.
+TEST_F(DotPrinterJob, VerbsWithoutActionChangeNoByte) {
+  const char* verbs[] = {"/{STKM 1}/",     "/{STKD}/",       "/{SATOCUT}/",   "/{XATR 1}/",
+                         "/{RIDC 1}/",     "/{MCKD 1}/",     "/{CSVF A.CSV}/", "/{PVSP 1}/",
+                         "/{FAXP 1}/",     "/{SDFP 1}/",     "/{DEJT}/",      "/{DEJT 1}/",
+                         "/{BIND 1}/"};
+  for (const char* kind : {"PR201", "ESCP"}) {
+    Case plain{"plain", kind, 2, 0, "", 1, {}, ""};
+    const std::string want_out = home.Path(std::string(kind) + "-plain.prn");
+    printjob::RunJob(Spec(home, plain, want_out));
+    const std::string want = paxtest::ReadAll(want_out);
+    ASSERT_FALSE(want.empty());
+    for (const char* verb : verbs) {
+      SCOPED_TRACE(std::string(kind) + " " + verb);
+      Case c{"verb", kind, 2, 0, "", 1, {verb}, ""};
+      const std::string out = home.Path(std::string(kind) + "-verb.prn");
+      const printjob::JobResult r = printjob::RunJob(Spec(home, c, out));
+      ASSERT_EQ(r.commands.size(), 1u);
+      EXPECT_EQ(r.commands[0], 0);
+      for (int v : r.endPage) EXPECT_EQ(v, 0);
+      EXPECT_EQ(paxtest::ReadAll(out), want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dotjob
+
+namespace dotjob {
+namespace {
+
+// The job, page and rebuild steps log their lines (with the engine's debug output on), a
+// continuous page its travel, and EMPH and the parameter reset theirs.
+TEST_F(DotPrinterJob, JobAndPageStepsAreLogged) {
+  struct Row {
+    const char* kind;
+    int size;
+    const char* ini;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"PR201", 2, "ParameterResetPR201=1\n",
+       {"Start_End_Signal(0) ...", "Start_End_Signal(1) ...", "Start_End_Signal(...) End",
+        "<STD_Init> ...", "<STD_End> ...", "Entrance of Page_Out", "Goto D_Field()",
+        "Check at End of Page Page.Size=2", "/{EOFD}/ fRealData=[1], Page.StackMode=[0]",
+        "Entrance of Rebuild_FIELD", "Exit of Rebuild_FIELD", "Entrance of Build_Tategaki",
+        "Exit of Rebuild_Tategaki", "Entrance of AdjistLineTopEnd",
+        "Entrance of Convert400toXXX", "<Pctl_ParameterReset>",
+        "<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE (\x8B\xAD\x92\xB2)"}},
+      {"ESCP", 7, "",
+       {"<STD_Init> ...", "<STD_End> ...", "Check at End of Page Page.Size=7",
+        "Entrance of GetBarcodeSize",
+        "\x98""A\x91\xB1\x92\xA0\x95[ \x8C\xBB\x8D\xDD\x82x=0, Y\xBB\xB2\xBD\xDE=0",
+        "<CommandExe> /{EMPH}/ \xBA\xCF\xDD\xC4\xDE (\x8B\xAD\x92\xB2)"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    const Case c{"", r.kind, r.size, 0, r.ini, 1, {"/{DBGM 8}/", "/{EMPH}/"}, ""};
+    const std::string log = home.Path(std::string(r.kind) + ".log");
+    printjob::JobSpec spec = Spec(home, c, home.Path("log.prn"));
+    spec.moreIni += "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n";
+    const printjob::JobResult res = printjob::RunJob(spec);
+    EXPECT_EQ(res.quit, 0);
+    const std::string text = paxtest::ReadAll(log);
+    for (const std::string& line : r.lines)
+      EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << "\n" << text;
   }
 }
 

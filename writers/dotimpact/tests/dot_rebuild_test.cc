@@ -15,6 +15,7 @@
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
 #include "dotimpact/dot_text.h"
+#include "engine/engine.h"
 #include "layer_fixture.h"
 
 namespace dotrebuild {
@@ -48,7 +49,11 @@ class DotRebuild : public dottest::LayerTest {
     // "NAME:k" names occurrence k.
     for (const auto& [name, text] : data) {
       const size_t colon = name.find(':');
-      if (colon == std::string::npos)
+      if (name.rfind("/{", 0) == 0) {  // a command (ATTR, ATTN) after the data
+        std::vector<char> buf(name.begin(), name.end());
+        buf.push_back('\0');
+        engine::CommandExe(static_cast<int>(name.size()), buf.data());
+      } else if (colon == std::string::npos)
         Put(name, text);
       else
         Put(name.substr(0, colon), text, std::stoi(name.substr(colon + 1)));
@@ -224,6 +229,16 @@ TEST_F(DotRebuild, VerticalTextRepeatsAndPoint) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(r[static_cast<size_t>(k)].x, 180 + 180 * k);
     EXPECT_EQ(r[0].size, point == 105 ? 105 : 120);
   }
+  // The forced size comes before the occurrences' own entries: an occurrence of a repeated
+  // field whose data carries a size keeps it, the others take the forced one.
+  Page(DotPrinterKind::kEscp,
+       {FieldLine(1, "R", 400, 400, {{13, "120"}, {33, "2"}, {34, "0"}, {35, "400"}})},
+       {{"R", "A"}, {"R:1", "B"}, {"R:2", "C"}, {"/{ATTN R,2,Size=12}/", ""}}, 105);
+  const auto sized = Named("R");
+  ASSERT_EQ(sized.size(), 3u);
+  EXPECT_EQ(sized[0].size, 105);
+  EXPECT_EQ(sized[1].size, 120);
+  EXPECT_EQ(sized[2].size, 105);
 }
 
 // The pieces need more items than the fields: when the tables cannot grow, the page fails

@@ -403,3 +403,43 @@ TEST_F(DotText, SwitchedOffPictureIsLogged) {
 
 }  // namespace
 }  // namespace dottext
+
+namespace dottext {
+namespace {
+
+// The form's own texts print once on every page of a job, also on the pages after a test
+// print, where they are not added to the fields again.
+TEST_F(DotText, FormTextsOncePerPage) {
+  const std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                           "Text 0 1 1 1 1 2400 0 400 800 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"1\" 0 0 0 0\r\n" +
+                           FieldLine(1, FieldSpec{"TEXT"});
+  home.WriteFile("PAGES.FRM", form);
+  for (const bool test_first : {false, true})
+    for (const char* kind : {"ESCP", "PR201"}) {
+      SCOPED_TRACE(std::string(kind) + (test_first ? " after a test print" : ""));
+      printjob::JobSpec spec;
+      spec.home = home.Path("job");
+      spec.kind = kind;
+      spec.output = home.Path(std::string(kind) + "-pages.prn");
+      spec.moreIni = "[DotPrinter]\nTextPrint=1\n";
+      for (int p = 0; p < 3; ++p) {
+        printjob::Page page;
+        page.form = p == 0 ? home.Path("PAGES.FRM") : "";
+        if (p == 0 && test_first) page.before = {"/{TEST}/"};
+        page.values = {{"TEXT", 0, "Q"}};
+        spec.pages.push_back(page);
+      }
+      const printjob::JobResult r = printjob::RunJob(spec);
+      for (int v : r.endPage) EXPECT_EQ(v, 0);
+      const std::string bytes = paxtest::ReadAll(spec.output);
+      const pdl::Decoded d =
+          std::string(kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+      ASSERT_GE(d.pages.size(), 3u);
+      for (size_t p = d.pages.size() - 2; p < d.pages.size(); ++p)
+        EXPECT_EQ(Letters(d.pages[p]), "QZ") << "page " << p + 1;
+    }
+}
+
+}  // namespace
+}  // namespace dottext
