@@ -276,6 +276,14 @@ std::string TextRec(int code, size_t size, size_t at, const std::string& text) {
 }
 void PutDouble(std::string* r, size_t at, double v) { memcpy(&(*r)[at], &v, sizeof v); }
 
+// The driver's job start and form load, as its first two records.
+void StartDriverJob(const std::string& form, int* count, const void** bytes) {
+  ASSERT_GT(KyFuncCall(count, bytes, Rec(1, 1).c_str(), 0), 0);
+  std::string set_form = TextRec(3, 268, 1, form);
+  PutInt(&set_form, 264, 1);
+  ASSERT_EQ(KyFuncCall(count, bytes, set_form.c_str(), 0), 0);
+}
+
 struct FuncCase {
   const char* name;
   std::string record;
@@ -290,10 +298,8 @@ TEST_F(PageCallsTest, FuncCallReadsEveryCodesArguments) {
   const std::string form = home.Path("F.FRM");
   int count = -1;
   const void* bytes = nullptr;
-  ASSERT_GT(KyFuncCall(&count, &bytes, Rec(1, 1).c_str(), 0), 0);
-  std::string set_form = TextRec(3, 268, 1, form);
-  PutInt(&set_form, 264, 1);
-  ASSERT_EQ(KyFuncCall(&count, &bytes, set_form.c_str(), 0), 0);
+  StartDriverJob(form, &count, &bytes);
+  if (HasFatalFailure()) return;
 
   std::vector<FuncCase> cases;
   auto field = [](int code, size_t size) { return TextRec(code, size, 1, "A"); };
@@ -378,6 +384,48 @@ TEST_F(PageCallsTest, FuncCallReadsEveryCodesArguments) {
     EXPECT_EQ(Sent(), c.sent);
   }
   EXPECT_EQ(KyFuncCall(&count, &bytes, Rec(2, 1).c_str(), 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A driver job in page mode ([SpoolMode] Mode 0 or missing, spool method 0) still hands every
+// page to the driver: the own printer is never opened, even when one is configured, and the
+// pages answer 0.
+TEST_F(PageCallsTest, DriverJobInPageModeNeverOpensTheOwnPrinter) {
+  const struct {
+    const char* name;
+    const char* settings;
+  } cases[] = {
+      {"mode 0, own printer set", "[SpoolMode]\nMode=0\n[Printer]\nQZDriver=zev\nQZType=TESTPR\n"},
+      {"mode missing, own printer set", "[Printer]\nQZDriver=zev\nQZType=TESTPR\n"},
+      {"mode missing, no own printer", "[Printer]\nQZType=Missing\n"},
+      {"job spool mode, own printer set", "[SpoolMode]\nMode=1\n[Printer]\nQZType=TESTPR\n"},
+  };
+  const std::string form = home.Path("F.FRM");
+  home.WriteIni("F.FRM", kPageCallsForm);
+  home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteIni("QZREPORT.INI", std::string("[PrintManage]\nSpoolMethod=0\n") + c.settings +
+                                      "Device=NPDL2\n");
+    int count = -1;
+    const void* bytes = nullptr;
+    StartDriverJob(form, &count, &bytes);
+    if (HasFatalFailure()) return;
+    for (const char* text : {"ONE", "TWO"}) {
+      ASSERT_EQ(KyFuncCall(&count, &bytes, TextRec(5, 33 + 4, 1, "B").replace(32, 3, text).c_str(), 0),
+                0);
+      EXPECT_EQ(KyFuncCall(&count, &bytes, Rec(4, 1).c_str(), 0), 0);
+      std::string page(count > 0 ? static_cast<const char*>(bytes) : "",
+                       static_cast<size_t>(count > 0 ? count : 0));
+      EXPECT_NE(page.find(text), std::string::npos) << page;
+    }
+    EXPECT_EQ(KyFuncCall(&count, &bytes, Rec(2, 1).c_str(), 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(home.Path("out.prn")));
+    std::filesystem::remove(home.Path("out.prn"));
+  }
 }
 
 }  // namespace

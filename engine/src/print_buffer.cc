@@ -146,15 +146,21 @@ namespace {
 // The first stage of the chain (null: the bytes go straight to the records).
 OutputStage* g_first_stage = nullptr;
 
+// [Emulater] UseFromDriver, read once per load: a job the printer driver runs.
+int UseFromDriver() {
+  JobState& job = Job();
+  if (job.use_from_driver < 0)
+    job.use_from_driver = plat::GetProfileInt(kIni, "Emulater", "UseFromDriver", 0);
+  return job.use_from_driver;
+}
+
 // What leaves the last stage: the [Emulater] UseFromDriver road or print-buffer records.
 __attribute__((noinline)) void WriteRecordsWhole(int length, const void* bytes) {
   if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
   EngineState& st = State();
   JobState& job = Job();
-  if (job.use_from_driver < 0)
-    job.use_from_driver = plat::GetProfileInt(kIni, "Emulater", "UseFromDriver", 0);
   // The spool method last: nearly every write (millions a job) has UseFromDriver off.
-  if (job.use_from_driver != 0 && !job.printer_dc && SpoolMethod() == 0) {
+  if (UseFromDriver() != 0 && !job.printer_dc && SpoolMethod() == 0) {
     job.document_started = true;
     CallKyPut2Spool(length, bytes);
     return;
@@ -319,6 +325,9 @@ int DeletePrinterDC() {
 
 void StartDocument() {
   if (SpoolMethod() > 0 || !Build().page_loop.printer_document) return;
+  // A driver job's bytes go back to the driver: a printer opened here would take them
+  // instead (and a missing one would fail every page).
+  if (UseFromDriver() != 0) return;
   JobState& job = Job();
   if (job.dc_doc_open) return;
   // The own printer's document is named by PM_SetDocName only; the settings' default name
