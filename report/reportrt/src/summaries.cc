@@ -168,12 +168,9 @@ int PlaceSummaryReferences(ReportForm& f) {
           level = l;
         }
       }
-      // A formula of a record that heads or ends no level sums over the innermost group
-      // that holds it, as its record prints once per such group.
-      if (level < 0 && owner->record)
-        for (int l = static_cast<int>(f.levels.size()) - 1; l >= 0 && level < 0; --l)
-          if (f.levels[l].key->level < 0 || f.levels[l].key->level < owner->level) level = l;
     }
+    // A formula of a record that heads or ends no level has no group to sum over: the
+    // reference gets no entry and reads 0.
     if (level < 0 || level >= static_cast<int>(f.levels.size())) continue;
     r.level = level;
     LevelEntry* e = nullptr;

@@ -1198,6 +1198,8 @@ TEST_F(ReportPrint, BangRecordsAndRepeatScope) {
 
 // A summary without scope in a report-end record (flag 0x10) covers the whole report; in a
 // footer, its group. Plain RANK counts over the report (its reset scope never resets here).
+// In a record that heads or ends no break level (a comment record) it belongs to no group
+// and reads 0.
 TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
   Settings();
   WriteFile(home.Path("report.frm"),
@@ -1207,13 +1209,23 @@ TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
                           {"X", 400, 4, 1},
                           {"RK", 600, 4, 1, "", "RANK(X)"}}},
                         {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FS", 400, 6, 1, "", "SUM(X)"}}},
+                        {"CMT", 0, {{"CM", 100, 2, 0, "\"#C\""}, {"CS", 400, 6, 1, "", "SUM(X)"}}},
                         {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}, {"ES", 400, 6, 1, "", "SUM(X)"}}}}));
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-  EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
-  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 2", "#F 3",
-                                                            "#D B 5 3", "#F 5", "#E 8"}));
+  for (bool comment : {false, true}) {
+    SCOPED_TRACE(comment);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    if (comment) EXPECT_EQ(KyAttribute(h, "G", "Comment=CMT"), 0);
+    EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
+    std::vector<std::string> want = {"#D A 1 1", "#D A 2 2", "#F 3", "#D B 5 3", "#F 5", "#E 8"};
+    if (comment) {
+      want.insert(want.begin() + 3, "#C 0");
+      want.insert(want.begin() + 6, "#C 0");
+    }
+    EXPECT_EQ(PrintAndReadTexts(h), want);
+    unlink(PdfFile().c_str());
+  }
 }
 
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
@@ -1610,7 +1622,7 @@ TEST_F(ReportPrint, FormulasReadDoubleByteCharactersWhole) {
                   {"\x83\x5D", 200, 6, 1},
                   {"D", 500, 6, 1, "", "[\x83\x5D] * 2"},
                   {"L", 800, 6, 1, "", "LEN(\"\x95\x5C\" + \"\x95\x5C\")"},
-                  {"S", 1100, 6, 1, "", "SUM([\x83\x5D])"}}};
+                  {"S", 1100, 6, 1, "", "GSUM([\x83\x5D])"}}};
   WriteFile(home.Path("report.frm"), ReportForm({det}));
   Settings();
   int h = KyInit();
