@@ -317,7 +317,10 @@ std::string ReadSummary(ReportForm& f, const SummaryRef& ref) {
       if (x->level == ref.level) e = x;
     if (!e) return "0";
     if (!f.streaming && InDetailOrOutside(Base(t))) {
-      size_t ord = static_cast<size_t>(f.levels[ref.level].ordinal);
+      // The pseudo-field's level has one group, the whole report: the report-end record,
+      // printed after that group has ended, still reads it.
+      const Level& lv = f.levels[ref.level];
+      size_t ord = lv.key->level < 0 ? 0 : static_cast<size_t>(lv.ordinal);
       if (ord < e->groups.size()) b = e->groups[ord][r];
     } else {
       b = prev ? e->blocks[r][1] : e->blocks[r][0];

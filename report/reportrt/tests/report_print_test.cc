@@ -1554,14 +1554,21 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
                    {"FSUM", 1100, 8, 1, "", "SUM([@X])"},
                    {"FMIN", 1400, 8, 1, "", "MIN(X, X > 100)"},
                    {"FMAX", 1700, 8, 1, "", "MAX(X)"}}};
-  WriteFile(home.Path("report.frm"), ReportForm({det, foot}));
-  // Binary floating point, and decimal arithmetic.
-  for (const char* keys : {"", "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n"}) {
-    SCOPED_TRACE(keys);
+  // Grand distinct forms: one group over the whole report.
+  RecordSpec end{"END", 0x10,
+                 {{"EM", 100, 2, 0, "\"#E\""},
+                  {"EC", 400, 6, 1, "", "GCOUNT([@X])"},
+                  {"ES", 700, 8, 1, "", "GSUM([@X])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, foot, end}));
+  // Binary floating point and decimal arithmetic, sorted (buffered) and in input order.
+  const char* decimal = "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n";
+  const std::pair<const char*, int> runs[] = {{"", 5}, {decimal, 5}, {"", 4}};
+  for (const auto& [keys, mode] : runs) {
+    SCOPED_TRACE(std::string(keys) + " mode " + std::to_string(mode));
     Settings(keys);
     int h = KyInit();
     ASSERT_GT(h, 0);
-    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), mode), 0);
     const std::vector<std::pair<const char*, int>> sent = {{"A", 1},  {"A", 1},  {"A", 2},
                                                            {"B", 10}, {"B", 10}, {"B", 20},
                                                            {"C", -5}, {"C", -3}};
@@ -1571,10 +1578,11 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
       EXPECT_EQ(KyEndRecord(h), 0);
     }
     std::vector<std::string> ranks;
-    std::vector<std::vector<std::string>> foots;
+    std::vector<std::vector<std::string>> foots, ends;
     for (const auto& w : PrintAndRead(h)) {
       if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
       if (w[0] == "#F") foots.push_back(w);
+      if (w[0] == "#E") ends.push_back(w);
     }
     unlink(PdfFile().c_str());
     EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
@@ -1582,6 +1590,7 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
     EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
                                      W{"#F", "B", "15", "2", "30", "0", "20"},
                                      W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
+    EXPECT_EQ(ends, (std::vector<W>{W{"#E", "6", "25"}}));
   }
 }
 
