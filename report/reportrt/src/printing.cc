@@ -613,7 +613,8 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
     Level& lv = f.levels[l];
     lv.ended_prev = lv.ended;
     if (lv.ended) {
-      ResetStreamingGroup(f, l);
+      // The pseudo-field's group is the whole report: the report-end record still reads it.
+      if (lv.key->level >= 0) ResetStreamingGroup(f, l);
       ++lv.ordinal;
       lv.running = 0;
     }

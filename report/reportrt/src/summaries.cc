@@ -168,12 +168,9 @@ int PlaceSummaryReferences(ReportForm& f) {
           level = l;
         }
       }
-      // A formula of a record that heads or ends no level sums over the innermost group
-      // that holds it, as its record prints once per such group.
-      if (level < 0 && owner->record)
-        for (int l = static_cast<int>(f.levels.size()) - 1; l >= 0 && level < 0; --l)
-          if (f.levels[l].key->level < 0 || f.levels[l].key->level < owner->level) level = l;
     }
+    // A formula of a record that heads or ends no level has no group to sum over: the
+    // reference gets no entry and reads 0.
     if (level < 0 || level >= static_cast<int>(f.levels.size())) continue;
     r.level = level;
     LevelEntry* e = nullptr;
@@ -320,7 +317,10 @@ std::string ReadSummary(ReportForm& f, const SummaryRef& ref) {
       if (x->level == ref.level) e = x;
     if (!e) return "0";
     if (!f.streaming && InDetailOrOutside(Base(t))) {
-      size_t ord = static_cast<size_t>(f.levels[ref.level].ordinal);
+      // The pseudo-field's level has one group, the whole report: the report-end record,
+      // printed after that group has ended, still reads it.
+      const Level& lv = f.levels[ref.level];
+      size_t ord = lv.key->level < 0 ? 0 : static_cast<size_t>(lv.ordinal);
       if (ord < e->groups.size()) b = e->groups[ord][r];
     } else {
       b = prev ? e->blocks[r][1] : e->blocks[r][0];

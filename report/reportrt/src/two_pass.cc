@@ -67,16 +67,18 @@ int StartTwoPassJob(int handle, const std::string& form, int mode) {
     return kBatchCreateFailed;
   }
   a.recording = b;
+  // A refused output-off command drops the batch, but the batch was made: the start is
+  // still logged.
   if (SendNullOutputCommand(handle, 1) < 0) {
     FinishBatchPrint(handle, false);
-    return 0;
+  } else {
+    e.output_off = SwitchesOutputOff(S().null_output_command);
+    BatchKySetForm(b, form.c_str(), mode);
+    a.saved_session_pages = e.session_pages;
+    a.saved_serial_pages = e.serial_pages;
+    a.saved_group_page_total = e.group_page_total;
+    a.serial_count_job = e.uses_serial_pages;
   }
-  e.output_off = SwitchesOutputOff(S().null_output_command);
-  BatchKySetForm(b, form.c_str(), mode);
-  a.saved_session_pages = e.session_pages;
-  a.saved_serial_pages = e.serial_pages;
-  a.saved_group_page_total = e.group_page_total;
-  a.serial_count_job = e.uses_serial_pages;
   Pass<&Driver::KyDebugPrint>("start batch print mode", 10);
   return 0;
 }

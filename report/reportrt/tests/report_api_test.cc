@@ -636,6 +636,33 @@ TEST_F(ReportApi, AbortDocEndsTheFirstPassWithoutReplay) {
   else unsetenv("TMPDIR");
 }
 
+// An output-off command that the back-end refuses discards the batch it was made for: the
+// batch was made, so the start is logged, but no job runs and the form prints once.
+TEST_F(ReportApi, RefusedOutputCommandDiscardsTheBatch) {
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}, {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  // printapi refuses the command: the handle names no session of it.
+  ASSERT_EQ(KySetForm(h + 1, home.Path("pages.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 5; ++i) KylOut(h, "SEQ", i), KyEndRecord(h);
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("KyComout(" + std::to_string(h + 1) + ", \"/{NULLOUT 1}/\") = [-"),
+            std::string::npos);
+  EXPECT_NE(log.find("start batch print mode"), std::string::npos);
+  EXPECT_EQ(log.find("start batch print job"), std::string::npos);
+  auto pdfs = PdfFiles(home.Path("pdf"));
+  ASSERT_EQ(pdfs.size(), 1u);
+  auto pages = PageLines(pdfs[0]);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages[0][0], "#H 0");
+}
+
 // Without NullOutputCommand the same form prints once and the total answers 0.
 TEST_F(ReportApi, NoTwoPassWithoutTheOutputCommand) {
   Settings();

@@ -1198,6 +1198,8 @@ TEST_F(ReportPrint, BangRecordsAndRepeatScope) {
 
 // A summary without scope in a report-end record (flag 0x10) covers the whole report; in a
 // footer, its group. Plain RANK counts over the report (its reset scope never resets here).
+// In a record that heads or ends no break level (a comment record) it belongs to no group
+// and reads 0.
 TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
   Settings();
   WriteFile(home.Path("report.frm"),
@@ -1207,13 +1209,23 @@ TEST_F(ReportPrint, ScopesOfSummariesWithoutPrefix) {
                           {"X", 400, 4, 1},
                           {"RK", 600, 4, 1, "", "RANK(X)"}}},
                         {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}, {"FS", 400, 6, 1, "", "SUM(X)"}}},
+                        {"CMT", 0, {{"CM", 100, 2, 0, "\"#C\""}, {"CS", 400, 6, 1, "", "SUM(X)"}}},
                         {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}, {"ES", 400, 6, 1, "", "SUM(X)"}}}}));
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
-  EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
-  EXPECT_EQ(PrintAndReadTexts(h), (std::vector<std::string>{"#D A 1 1", "#D A 2 2", "#F 3",
-                                                            "#D B 5 3", "#F 5", "#E 8"}));
+  for (bool comment : {false, true}) {
+    SCOPED_TRACE(comment);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+    if (comment) EXPECT_EQ(KyAttribute(h, "G", "Comment=CMT"), 0);
+    EndRecordsGX(h, {{"A", 1}, {"A", 2}, {"B", 5}});
+    std::vector<std::string> want = {"#D A 1 1", "#D A 2 2", "#F 3", "#D B 5 3", "#F 5", "#E 8"};
+    if (comment) {
+      want.insert(want.begin() + 3, "#C 0");
+      want.insert(want.begin() + 6, "#C 0");
+    }
+    EXPECT_EQ(PrintAndReadTexts(h), want);
+    unlink(PdfFile().c_str());
+  }
 }
 
 // With SuppressMode a printed record whose name begins with "@" leaves repeated values left
@@ -1542,14 +1554,21 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
                    {"FSUM", 1100, 8, 1, "", "SUM([@X])"},
                    {"FMIN", 1400, 8, 1, "", "MIN(X, X > 100)"},
                    {"FMAX", 1700, 8, 1, "", "MAX(X)"}}};
-  WriteFile(home.Path("report.frm"), ReportForm({det, foot}));
-  // Binary floating point, and decimal arithmetic.
-  for (const char* keys : {"", "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n"}) {
-    SCOPED_TRACE(keys);
+  // Grand distinct forms: one group over the whole report.
+  RecordSpec end{"END", 0x10,
+                 {{"EM", 100, 2, 0, "\"#E\""},
+                  {"EC", 400, 6, 1, "", "GCOUNT([@X])"},
+                  {"ES", 700, 8, 1, "", "GSUM([@X])"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det, foot, end}));
+  // Binary floating point and decimal arithmetic, sorted (buffered) and in input order.
+  const char* decimal = "[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n";
+  const std::pair<const char*, int> runs[] = {{"", 5}, {decimal, 5}, {"", 4}};
+  for (const auto& [keys, mode] : runs) {
+    SCOPED_TRACE(std::string(keys) + " mode " + std::to_string(mode));
     Settings(keys);
     int h = KyInit();
     ASSERT_GT(h, 0);
-    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), mode), 0);
     const std::vector<std::pair<const char*, int>> sent = {{"A", 1},  {"A", 1},  {"A", 2},
                                                            {"B", 10}, {"B", 10}, {"B", 20},
                                                            {"C", -5}, {"C", -3}};
@@ -1559,10 +1578,11 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
       EXPECT_EQ(KyEndRecord(h), 0);
     }
     std::vector<std::string> ranks;
-    std::vector<std::vector<std::string>> foots;
+    std::vector<std::vector<std::string>> foots, ends;
     for (const auto& w : PrintAndRead(h)) {
       if (w[0] == "#D" && w.size() > 3) ranks.push_back(w[3]);
       if (w[0] == "#F") foots.push_back(w);
+      if (w[0] == "#E") ends.push_back(w);
     }
     unlink(PdfFile().c_str());
     EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "4", "4", "6", "7", "8"}));
@@ -1570,6 +1590,7 @@ TEST_F(ReportPrint, DistinctSummariesAndEmptyExtremes) {
     EXPECT_EQ(foots, (std::vector<W>{W{"#F", "A", "1.5", "2", "3", "0", "2"},
                                      W{"#F", "B", "15", "2", "30", "0", "20"},
                                      W{"#F", "C", "-4", "2", "-8", "0", "-3"}}));
+    EXPECT_EQ(ends, (std::vector<W>{W{"#E", "6", "25"}}));
   }
 }
 
@@ -1610,7 +1631,7 @@ TEST_F(ReportPrint, FormulasReadDoubleByteCharactersWhole) {
                   {"\x83\x5D", 200, 6, 1},
                   {"D", 500, 6, 1, "", "[\x83\x5D] * 2"},
                   {"L", 800, 6, 1, "", "LEN(\"\x95\x5C\" + \"\x95\x5C\")"},
-                  {"S", 1100, 6, 1, "", "SUM([\x83\x5D])"}}};
+                  {"S", 1100, 6, 1, "", "GSUM([\x83\x5D])"}}};
   WriteFile(home.Path("report.frm"), ReportForm({det}));
   Settings();
   int h = KyInit();
