@@ -152,6 +152,7 @@ void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
                   int last, int size);
 void D_BarcodeRasterRPDL(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
                          int block_bytes, int last);
+void BarcodeFieldOutRPDL(int field, int x, int y, int w, int h);
 
 // --- The registered form, lines and boxes (rpdl_form.cc) ---------------------------------------
 void STD_End();

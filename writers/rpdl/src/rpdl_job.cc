@@ -535,6 +535,7 @@ const engine::WriterOps& RpdlWriterOps() {
     o.D_MFieldSubXXXX = D_MFieldSubRPDL;
     o.D_BitmapXXXX = D_BitmapRPDL;
     o.BarcodeRaster = D_BarcodeRasterRPDL;
+    o.BarcodeFieldOut = BarcodeFieldOutRPDL;
     o.ConvertPicture = wc::ConvertTiffOrEmpty;
     o.InitPrinterXXXX = InitPrinterRPDL;
     o.STD_Init = STD_Init;
