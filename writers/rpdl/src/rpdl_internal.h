@@ -18,9 +18,16 @@ namespace rpdl {
 
 using wc::Fmt;
 
-// The engine's log (the texts of rpdl_texts.h), only while logging is on.
+// The engine's log (the texts of rpdl_texts.h), only while logging is on; the command traces
+// (level 5) only while DBGM's writer bit is set.
 template <class... A>
 void Log(int level, const char* fmt, A... a) {
+  if (level == 5 && !engine::WriterTraceOn()) return;
+  engine::EngineLog(level, fmt, a...);
+}
+// The lines of the form store, the settings and the in-data verbs: while logging is on.
+template <class... A>
+void LogAlways(int level, const char* fmt, A... a) {
   engine::EngineLog(level, fmt, a...);
 }
 

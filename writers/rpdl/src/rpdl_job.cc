@@ -302,7 +302,7 @@ void StoredPageSet(const char* form_name) {
     s.form_number = GetStoredFormNo(form_name ? form_name : "");
     s.store_mode = s.form_number != 0 ? 1 : 0;
   }
-  Log(5, kLogTavelFlg, s.store_mode);
+  LogAlways(5, kLogTavelFlg, s.store_mode);
 }
 
 void AfterJobSignal(int type) {
