@@ -249,6 +249,12 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     int d = (f.EndPos - f.Y) - drawn;
     y += std::abs(d);
   }
+  const int field_x = x, field_y = y;
+  // The writer learns which field the raster that follows carries.
+  auto announce = [&](int width, int rows) {
+    if (Output().barcode_field_out)
+      Output().barcode_field_out(field, field_x, field_y, width, rows);
+  };
   AddPrintAdjust(&x, &y);
   bool vector = Output().barcode_vector_mode && Output().barcode_vector_mode();
   if (vector) {
@@ -274,6 +280,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
       std::vector<uint8_t> row(static_cast<size_t>((w + 15) / 16 * 2), 0);
       uint8_t* blocks[1] = {row.data()};
       SetRasterColourRow(f.ColourKey);
+      announce(w, h);
       BarcodeRaster()(x, y, w, h, blocks, 1, (w + 7) / 8, (w + 7) / 8, last);
     }
     if (bitmap) plat::DeleteBitmap(bitmap);
@@ -286,6 +293,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     // The library draws black as 0 bits; blocks carry black as 1 bits.
     if (w > 0 && h > 0 && MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b) == 0) {
       SetRasterColourRow(f.ColourKey);
+      announce((w + 15) / 16 * 16, h);
       if (BarcodeRaster())
         BarcodeRaster()(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes, b.block_bytes,
                         last);

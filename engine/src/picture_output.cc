@@ -41,6 +41,7 @@ constexpr PictureOutput Resolve(const WriterOps* w) {
     o.barcode_vector_mode = w->BarcodeVectorMode;
     o.scale_barcode_x = w->ScaleBarcodeX;
     o.scale_barcode_y = w->ScaleBarcodeY;
+    o.barcode_field_out = w->BarcodeFieldOut;
     o.convert_picture = w->ConvertPicture;
     o.colour_picture = w->ColourPicture;
     o.picture_file = w->PictureFile;

@@ -69,6 +69,8 @@ const char* EngineStatusDetail(int code) {
 }
 void ResetEngineStatus() { State().status = 0; }
 
+bool WriterTraceOn() { return (State().trace_level & 16) != 0; }
+
 void EngineLog(int level, const char* fmt, ...) {
   if (State().trace_level == 0) return;
   char buf[2048];

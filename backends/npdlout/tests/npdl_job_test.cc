@@ -2,8 +2,10 @@
 // [Printer] Device=NPDL2 to a FILE: port, in both spool modes, simplex and duplex.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdl/page.h"
@@ -165,3 +167,17 @@ TEST_F(NpdlJob, ALongFieldPrintsWhatItsSlotHolds) {
 }
 
 }  // namespace
+
+// The writer's command traces (level 5) follow bit 4 of the last DBGM value, whatever level
+// mask the log was opened with: the engine's own lines stay.
+TEST_F(NpdlJob, CommandTracesFollowTheWriterBitOfDbgm) {
+  const std::pair<const char*, bool> rows[] = {
+      {"", true}, {"/{DBGM 15}/", false}, {"/{DBGM 16}/", true}};
+  for (const auto& [dbgm, traced] : rows) {
+    SCOPED_TRACE(dbgm);
+    const std::string lines = paxtest::InvoiceJobLog(home, "NPDL2", dbgm);
+    EXPECT_NE(lines.find("KyEndPage"), std::string::npos);
+    EXPECT_EQ(lines.find("STD_Init : Software Reset") != std::string::npos, traced);
+    EXPECT_EQ(lines.find("(Pctl_LINE) X1=") != std::string::npos, traced);
+  }
+}

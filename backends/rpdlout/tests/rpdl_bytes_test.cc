@@ -567,15 +567,16 @@ TEST_F(RpdlBytes, BoxesAndLinesThroughTheCache) {
   engine::FreeFormTables();
 }
 
-// The log lines are the writer's Shift-JIS texts with their values (the engine's trace on);
-// every log of registration, expansion, vector drawing and the store runs with its values.
+// The log lines are the writer's Shift-JIS texts with their values (the engine's trace and
+// the writer's bit on); every log of registration, expansion, vector drawing and the store runs
+// with its values.
 std::string g_log;
 void CaptureLog(const char* text, int) { g_log += text; }
 
 TEST_F(RpdlBytes, LogTextsInShiftJis) {
   Init();
   engine::SetEngineLogSink(CaptureLog);
-  engine::State().trace_level = 5;
+  engine::State().trace_level = 5 | 16;  // 16: the writer's command traces
   engine::FormCounts c{};
   c.fLine = 1;
   c.fBox = 1;

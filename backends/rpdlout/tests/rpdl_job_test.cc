@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdl/page.h"
@@ -268,3 +269,16 @@ TEST_F(RpdlJob, BarcodesArePlainImagesUnderImgCompress) {
 }
 
 }  // namespace
+
+// The writer's command traces (level 5) follow bit 4 of the last DBGM value, whatever level
+// mask the log was opened with: the engine's own lines stay.
+TEST_F(RpdlJob, CommandTracesFollowTheWriterBitOfDbgm) {
+  const std::pair<const char*, bool> rows[] = {
+      {"", true}, {"/{DBGM 15}/", false}, {"/{DBGM 16}/", true}};
+  for (const auto& [dbgm, traced] : rows) {
+    SCOPED_TRACE(dbgm);
+    const std::string lines = paxtest::InvoiceJobLog(home, "RPDL2", dbgm);
+    EXPECT_NE(lines.find("KyEndPage"), std::string::npos);
+    EXPECT_EQ(lines.find("(Pctl_POS) X=[") != std::string::npos, traced);
+  }
+}

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +194,43 @@ TEST_F(RpdlPictures, BarcodesAreSizedAtTheWritersResolution) {
     ASSERT_GE(right, left);
     EXPECT_LE(right - left + 1, dpi);
     EXPECT_GE(right - left + 1, dpi * 9 / 10);
+  }
+}
+
+// Each barcode logs its field's name (in capitals, as the form reader keeps it) with its place
+// (1/400 inch, before the page's print adjustment) and the size of the image that carries it,
+// the one its image command gives.
+TEST_F(RpdlPictures, ABarcodeLogsItsFieldName) {
+  const std::string field =
+      "Field 1 a 16 4 1 1 1 1 800 0 400 1000 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+      "2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
+  // ﾊﾞｰｺｰﾄﾞ印刷 ﾌｨｰﾙﾄﾞ名=[
+  const std::string head =
+      "\xca\xde\xb0\xba\xb0\xc4\xde\x88\xf3\x8d\xfc \xcc\xa8\xb0\xd9\xc4\xde\x96\xbc=[";
+  for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{40, 80}}) {
+    SCOPED_TRACE(dx);
+    const std::string name = "barlog" + std::to_string(dx);
+    const std::string log = home.Path(name + ".log");
+    Job job{
+        "Page 2 0 0 0 " + std::to_string(dx) + " " + std::to_string(dy) + " 1 1 \"P\"\n" + field,
+        "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n"};
+    job.value = "AB12";
+    const std::string out = Run(job, name);
+    const std::string lines = paxtest::ReadAll(log);
+    ASSERT_EQ(Occurrences(lines, head), 1u) << lines;
+    const size_t line = lines.find(head) + head.size();
+    int w = 0, h = 0;
+    ASSERT_EQ(sscanf(lines.c_str() + line, "A] x=[400] y=[1000] w=[%d] h=[%d]", &w, &h), 2)
+        << lines.substr(line, 80);
+    EXPECT_NE(lines.find("h=[" + std::to_string(h) + "]\r\n", line), std::string::npos);
+    const size_t at = out.find(kDc2 + "G3,");
+    ASSERT_NE(at, std::string::npos);
+    int cw = 0, ch = 0, cx = 0, cy = 0;
+    ASSERT_EQ(sscanf(out.c_str() + at + 5, "%d,%d,1,1,%d,%d@", &cw, &ch, &cx, &cy), 4);
+    EXPECT_EQ(cw, w);
+    EXPECT_EQ(ch, h);
+    EXPECT_EQ(cx, ((400 + dx) * 720 + 200) / 400);
+    EXPECT_EQ(cy, ((1000 + dy) * 720 + 200) / 400);
   }
 }
 

@@ -38,6 +38,8 @@ struct PictureOutput {
   // PictureFile (writer.h); null: the engine's own road.
   void (*barcode_raster)(int x, int y, int width, int height, uint8_t** blocks, int count,
                          int last_bytes, int block_bytes, int last) = nullptr;
+  // The writer's BarcodeFieldOut: the field of the raster barcode that follows.
+  void (*barcode_field_out)(int field, int x, int y, int width, int height) = nullptr;
   int (*convert_picture)(char* name, int room) = nullptr;
   bool (*colour_picture)(int x, int y, int width, int height, const uint8_t* image,
                          size_t size) = nullptr;

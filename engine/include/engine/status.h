@@ -14,6 +14,8 @@ void ResetEngineStatus();
 
 // Writes an engine log line through KyDebugPrint, only while the trace level (DBGM) is not 0.
 void EngineLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The writers' command traces: bit 4 of the last DBGM value.
+bool WriterTraceOn();
 
 // A command text as the log may show it: the value of "/{XATR JobPassword ...}/" (the job
 // ticket's password) becomes asterisks; every other text is returned unchanged.

@@ -128,6 +128,9 @@ struct WriterOps {
   // zeroed row over the barcode's requested area.
   void (*BarcodeRaster)(int x, int y, int width, int height, uint8_t** blocks, int count,
                         int last_bytes, int block_bytes, int last) = nullptr;
+  // The field of the raster barcode handed over next, at x, y (1/400 inch, before the print
+  // adjustment), width x height the raster's dots: for the writer's log (null: none).
+  void (*BarcodeFieldOut)(int field, int x, int y, int width, int height) = nullptr;
   // A picture file name (room bytes) the writer converts before it is read: 1 when the name
   // now holds a temporary BMP of it (the engine deletes it once read), 0 when it is no
   // picture of the writer's, -1 when it is one but could not be converted (name unchanged).

@@ -1,4 +1,5 @@
-// The engine's level-5 log lines a writer test captures while debug logging is on, each
+// The engine's level-5 log lines a writer test captures while debug logging is on (the
+// writers' command traces with it), each
 // followed by "|", read back as UTF-8 by an independent codec (Python's cp932): the writers'
 // log texts are Shift-JIS.
 #pragma once
@@ -24,7 +25,7 @@ template <class F>
 ToolResult Cp932LogOf(F run) {
   CapturedLog().clear();
   engine::SetEngineLogSink(CaptureLogLine);
-  engine::State().trace_level = 5;
+  engine::State().trace_level = 5 | 16;  // 16: the writers' command traces
   run();
   engine::State().trace_level = 0;
   engine::SetEngineLogSink(nullptr);

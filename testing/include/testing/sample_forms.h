@@ -116,6 +116,17 @@ inline std::string FileJobBytes(const TempHome& home, const std::string& kind,
   return ReadAll(spec.output);
 }
 
+// The invoice's first page through `kind` (FileJobBytes, job spool mode) with every debug
+// level on and `before` sent on the page: what the log file holds.
+inline std::string InvoiceJobLog(const TempHome& home, const std::string& kind,
+                                 const std::string& before) {
+  const std::string log = home.Path("job.log");
+  std::remove(log.c_str());
+  FileJobBytes(home, kind, InvoicePages(1, before), true,
+               "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n");
+  return ReadAll(log);
+}
+
 struct WordBox {
   double x0, y0, x1, y1;
 };

@@ -44,9 +44,11 @@ void ReadTextSettings();
 
 constexpr char kFS = 0x1C, kESC = 0x1B;
 
-// A log line of the writer (npdl_texts.h), written only while debug logging is on.
+// A log line of the writer (npdl_texts.h), written only while debug logging is on; the
+// command traces (level 5) only while DBGM's writer bit is set.
 template <class... A>
 void Log(int level, const char* fmt, A... a) {
+  if (level == 5 && !engine::WriterTraceOn()) return;
   engine::EngineLog(level, fmt, a...);
 }
 

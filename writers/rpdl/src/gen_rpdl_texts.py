@@ -52,6 +52,7 @@ TEXTS = [
     ("kLogImageCompressed", "ﾋﾞｯﾄｲﾒｰｼﾞ出力 - 圧縮  Byte=%ld\r\n"),
     ("kLogNoCompressBuffer", "圧縮ｲﾒｰｼﾞ用のﾒﾓﾘが取れ無かった為、非圧縮で出力\r\n"),
     ("kLogGaiji", "外字出力\r\n"),
+    ("kLogBarcode", "ﾊﾞｰｺｰﾄﾞ印刷 ﾌｨｰﾙﾄﾞ名=[%s] x=[%d] y=[%d] w=[%d] h=[%d]\r\n"),
     # The registered form, lines and boxes.
     ("kLogRegistStart", "ﾌｫｰﾑ登録開始 (No=[%d] Path=[%s] Type=[%d])\r\n"),
     ("kLogWithoutPreload", "KyPreLoadFromを使わずにﾌｫｰﾑの保存を行う。\r\n"),

@@ -219,6 +219,14 @@ void D_BarcodeRasterRPDL(int x, int y, int w, int h, uint8_t** blocks, int count
            static_cast<uint16_t>(h), blocks, count, last_bytes, block_bytes, false);
 }
 
+// The raster road carries no field: the engine names it before each barcode's image.
+void BarcodeFieldOutRPDL(int field, int x, int y, int w, int h) {
+  const auto& t = engine::Tables().field;
+  if (!t.rec || field < 0 || field >= t.count) return;
+  const engine::FieldRecord& f = t.rec[field];
+  Log(5, kLogBarcode, std::string(f.Name, strnlen(f.Name, sizeof f.Name)).c_str(), x, y, w, h);
+}
+
 void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold) {
   Log(5, kLogGaiji);
   uint8_t* bits = nullptr;

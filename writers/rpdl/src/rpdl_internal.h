@@ -18,9 +18,16 @@ namespace rpdl {
 
 using wc::Fmt;
 
-// The engine's log (the texts of rpdl_texts.h), only while logging is on.
+// The engine's log (the texts of rpdl_texts.h), only while logging is on; the command traces
+// (level 5) only while DBGM's writer bit is set.
 template <class... A>
 void Log(int level, const char* fmt, A... a) {
+  if (level == 5 && !engine::WriterTraceOn()) return;
+  engine::EngineLog(level, fmt, a...);
+}
+// The lines of the form store, the settings and the in-data verbs: while logging is on.
+template <class... A>
+void LogAlways(int level, const char* fmt, A... a) {
   engine::EngineLog(level, fmt, a...);
 }
 
@@ -152,6 +159,7 @@ void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
                   int last, int size);
 void D_BarcodeRasterRPDL(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
                          int block_bytes, int last);
+void BarcodeFieldOutRPDL(int field, int x, int y, int w, int h);
 
 // --- The registered form, lines and boxes (rpdl_form.cc) ---------------------------------------
 void STD_End();

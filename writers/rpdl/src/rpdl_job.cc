@@ -302,7 +302,7 @@ void StoredPageSet(const char* form_name) {
     s.form_number = GetStoredFormNo(form_name ? form_name : "");
     s.store_mode = s.form_number != 0 ? 1 : 0;
   }
-  Log(5, kLogTavelFlg, s.store_mode);
+  LogAlways(5, kLogTavelFlg, s.store_mode);
 }
 
 void AfterJobSignal(int type) {
@@ -535,6 +535,7 @@ const engine::WriterOps& RpdlWriterOps() {
     o.D_MFieldSubXXXX = D_MFieldSubRPDL;
     o.D_BitmapXXXX = D_BitmapRPDL;
     o.BarcodeRaster = D_BarcodeRasterRPDL;
+    o.BarcodeFieldOut = BarcodeFieldOutRPDL;
     o.ConvertPicture = wc::ConvertTiffOrEmpty;
     o.InitPrinterXXXX = InitPrinterRPDL;
     o.STD_Init = STD_Init;

@@ -99,7 +99,8 @@ GroupRecord GroupFrom(const std::string& line) {
   GroupRecord g;
   g.no = Number(t, 0), g.group = Token(t, 1), g.dir = Token(t, 2), g.hdd_dir = Token(t, 3);
   g.port = Number(t, 4), g.type = Number(t, 5), g.flag = Number(t, 6);
-  Log(5, kLogGroupLine, g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port, g.type);
+  LogAlways(5, kLogGroupLine, g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port,
+            g.type);
   return g;
 }
 
@@ -180,7 +181,7 @@ std::string FormStoreFileName(const std::string& form, int group_no) {
 }
 
 int FindPrinterGroup(const std::string& file, const std::string& name, GroupRecord* out) {
-  Log(5, kLogFindGroup, file.c_str(), name.c_str());
+  LogAlways(5, kLogFindGroup, file.c_str(), name.c_str());
   {
     StoreFile f(file);
     if (!f.open()) return -1;
@@ -189,28 +190,29 @@ int FindPrinterGroup(const std::string& file, const std::string& name, GroupReco
       if (line.empty()) continue;
       GroupRecord g = GroupFrom(line);
       const int ports = g.port > 0 ? g.port : 0;
-      Log(5, kLogGroupCompare, g.group.c_str(), name.c_str());
+      LogAlways(5, kLogGroupCompare, g.group.c_str(), name.c_str());
       if (!SameNoCase(g.group, name)) {
         SkipLines(f, ports);
         continue;
       }
       if (S().new_get_group != 0)
-        Log(5, kLogOutputNames, engine::PmPrinterName().c_str(), engine::PmPortName().c_str());
+        LogAlways(5, kLogOutputNames, engine::PmPrinterName().c_str(),
+                  engine::PmPortName().c_str());
       if (S().new_get_group == 0 || PortsNameOutput(f, ports, false)) {
-        Log(5, kLogGroupFound);
+        LogAlways(5, kLogGroupFound);
         *out = g;
         return 0;
       }
-      Log(5, kLogGroupOtherOutput);
+      LogAlways(5, kLogGroupOtherOutput);
     }
-    Log(5, kLogGroupNotFound);
+    LogAlways(5, kLogGroupNotFound);
   }
   return S().new_get_group != 0 ? FindPrinterGroupByOutput(file, out) : -1;
 }
 
 int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
-  Log(5, kLogByOutput, file.c_str(), engine::PmPrinterName().c_str(),
-      engine::PmPortName().c_str());
+  LogAlways(5, kLogByOutput, file.c_str(), engine::PmPrinterName().c_str(),
+            engine::PmPortName().c_str());
   StoreFile f(file);
   if (!f.open()) return -1;
   std::string line;
@@ -218,17 +220,17 @@ int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
     if (line.empty()) continue;
     GroupRecord g = GroupFrom(line);
     if (PortsNameOutput(f, g.port > 0 ? g.port : 0, true)) {
-      Log(5, kLogByOutputFound);
+      LogAlways(5, kLogByOutputFound);
       *out = g;
       return 0;
     }
   }
-  Log(5, kLogByOutputNotFound);
+  LogAlways(5, kLogByOutputNotFound);
   return -1;
 }
 
 int FindStoredForm(const std::string& form, const std::string& file, FormRecord* out) {
-  Log(5, kLogFindForm, file.c_str(), form.c_str());
+  LogAlways(5, kLogFindForm, file.c_str(), form.c_str());
   std::string name, ext;
   engine::SplitPath(form.c_str(), nullptr, nullptr, &name, &ext);
   int result = -1;
@@ -244,18 +246,18 @@ int FindStoredForm(const std::string& form, const std::string& file, FormRecord*
     const std::vector<std::string> t = SplitStoreLine(line);
     FormRecord r;
     r.no = Number(t, 0), r.file_name = Token(t, 1), r.flg = Number(t, 4), r.store_name = Token(t, 5);
-    Log(5, kLogFormLine, r.no, r.file_name.c_str(), r.store_name.c_str(), r.flg);
-    Log(5, kLogFormCompare, r.file_name.c_str(), name.c_str(), ext.c_str());
+    LogAlways(5, kLogFormLine, r.no, r.file_name.c_str(), r.store_name.c_str(), r.flg);
+    LogAlways(5, kLogFormCompare, r.file_name.c_str(), name.c_str(), ext.c_str());
     if (r.file_name.empty() || r.flg == 0) continue;
     if (SameNoCase(r.file_name, name + ext)) {
       *out = r;
       result = 0;
-      Log(5, kLogFormFound);
+      LogAlways(5, kLogFormFound);
       break;
     }
   }
-  if (result != 0) Log(5, kLogFormNotFound);
-  Log(5, kLogFormResult, result);
+  if (result != 0) LogAlways(5, kLogFormNotFound);
+  LogAlways(5, kLogFormResult, result);
   return result;
 }
 
@@ -269,14 +271,14 @@ void AddPreloadEntry(int number, int mode, const std::string& form, const std::s
   } catch (...) {
     return;  // the list stays as it was
   }
-  Log(5, kLogPreloadSaved, number, mode, form.c_str(), cache);
-  Log(5, kLogPreloadCount, PreloadCount());
+  LogAlways(5, kLogPreloadSaved, number, mode, form.c_str(), cache);
+  LogAlways(5, kLogPreloadCount, PreloadCount());
 }
 
 void PreLoadForm(const char* form_text, int cache) {
   StoreState& s = S();
   const std::string form = form_text ? std::string(form_text).substr(0, 255) : "";
-  Log(5, kLogPreloadRun, form.c_str(), cache);
+  LogAlways(5, kLogPreloadRun, form.c_str(), cache);
   int number = 0, mode = 0;
   FormRecord found;
   if (s.group_name.empty() && s.store_mode == 0) {
@@ -284,7 +286,7 @@ void PreLoadForm(const char* form_text, int cache) {
   } else {
     GroupRecord g;
     if (FindPrinterGroup(GroupFileName(form), s.group_name, &g) != 0) {
-      Log(5, kLogNoGroup, s.printer_kind);
+      LogAlways(5, kLogNoGroup, s.printer_kind);
       if (s.printer_kind != 0) number = PreloadCount() + 1;
     } else {
       s.printer_kind = g.type;
@@ -306,8 +308,8 @@ void PreLoadForm(const char* form_text, int cache) {
   }
   const bool accepted = s.printer_kind == 0 ? number >= 1 && number <= 254 : number >= 1 && number <= 99;
   if (accepted) AddPreloadEntry(number, mode, form, found.store_name, cache);
-  Log(5, accepted ? kLogPreloadResult : kLogPreloadFailed, number, s.printer_kind, mode,
-      form.c_str(), cache);
+  LogAlways(5, accepted ? kLogPreloadResult : kLogPreloadFailed, number, s.printer_kind, mode,
+            form.c_str(), cache);
 }
 
 namespace {
@@ -322,7 +324,7 @@ const PreloadEntry* Listed(const std::string& form) {
 int TakeListed(const PreloadEntry& e) {
   S().cache = e.cache;
   S().found_on_disk = false;
-  Log(5, kLogPreloaded);
+  LogAlways(5, kLogPreloaded);
   return e.number;
 }
 
@@ -331,7 +333,7 @@ int TakeListed(const PreloadEntry& e) {
 int GetStoredFormNo(const std::string& form) {
   StoreState& s = S();
   const std::string group_file = GroupFileName(form);
-  Log(5, kLogGroupFile, group_file.c_str(), PreloadCount());
+  LogAlways(5, kLogGroupFile, group_file.c_str(), PreloadCount());
   if (const PreloadEntry* e = Listed(form)) return TakeListed(*e);
   if (s.group_name.empty()) return 0;
   int result = 0;
@@ -353,22 +355,22 @@ int GetStoredFormNo(const std::string& form) {
       const PreloadEntry* e = Listed(form);
       result = e ? TakeListed(*e) : 0;
       if (engine::State().trace_level & 0x10)
-        Log(5, kLogStoredFromDisk, result, s.hdd_path.c_str(), s.printer_kind);
+        LogAlways(5, kLogStoredFromDisk, result, s.hdd_path.c_str(), s.printer_kind);
     }
   }
-  Log(5, kLogStoredNumber, result);
+  LogAlways(5, kLogStoredNumber, result);
   return result;
 }
 
 void SetPrinterKind(int kind) {
-  Log(5, kLogSetKind, kind);
+  LogAlways(5, kLogSetKind, kind);
   S().printer_kind = kind;
 }
 
 void SetPrinterGroupName(const char* name) {
   S().group_name = name ? std::string(name).substr(0, 255) : "";
   S().store_mode = 1;
-  Log(5, kLogSetGroup, S().group_name.c_str());
+  LogAlways(5, kLogSetGroup, S().group_name.c_str());
 }
 
 void ReadStoredFormNo(const engine::Command& cmd) {
@@ -379,7 +381,7 @@ void ReadStoredFormNo(const engine::Command& cmd) {
     s.form_number = GetStoredFormNo(form);
     s.store_mode = s.form_number != 0 ? 1 : 0;
   }
-  Log(5, kLogTavelFlg, s.store_mode);
+  LogAlways(5, kLogTavelFlg, s.store_mode);
 }
 
 void ReadStoreSettings() {
@@ -390,13 +392,13 @@ void ReadStoreSettings() {
     return std::string(buf);
   };
   s.new_get_group = StoreNumber(key("NewGetGroup", "1"));
-  Log(5, kLogNewGetGroup, s.new_get_group);
+  LogAlways(5, kLogNewGetGroup, s.new_get_group);
   s.store_mode = StoreNumber(key("UseHDD", "0"));
   s.printer_kind = StoreNumber(key("PrinterKind", "0"));
   s.preload_flg = StoreNumber(key("PreLoadFlg", "0"));
   if (s.preload_flg == 0) s.printer_kind = 0;
   s.group_name = s.store_mode == 0 ? "" : key("PrinterGroup", "");
-  Log(5, kLogHddSettings, s.store_mode, s.printer_kind, s.group_name.c_str(), s.preload_flg);
+  LogAlways(5, kLogHddSettings, s.store_mode, s.printer_kind, s.group_name.c_str(), s.preload_flg);
 }
 
 }  // namespace rpdl

@@ -58,7 +58,7 @@ void Mkdr(const engine::Command& cmd) {
   std::string name;
   if (!StoreName(cmd, "MKDR", &name)) return;
   S().mkdir_name = name;
-  Log(5, "/{MKDR %s}/\r\n", name.c_str());
+  LogAlways(5, "/{MKDR %s}/\r\n", name.c_str());
   S().mkdir_pending = true;
 }
 void Path(const engine::Command& cmd) {

@@ -42,7 +42,7 @@ inline int Dots(int v) { return engine::Conv400To300(v); }
 inline int AdjustX() { return engine::Tables().page.AdjustX + engine::Tables().adjust_x; }
 inline int AdjustY() { return engine::Tables().page.AdjustY + engine::Tables().adjust_y; }
 // The writer's detail log: bit 4 of the last "/{DBGM" value.
-inline bool DetailLog() { return (engine::State().trace_level & 16) != 0; }
+inline bool DetailLog() { return engine::WriterTraceOn(); }
 
 // --- Command builders (sato_commands.cc) ----------------------------------------------------
 void Send(std::string_view bytes);
