@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/profile.h"
 #include "printapi/debug_window.h"
 #include "printapi/page_calls.h"
 #include "printapi/printapi.h"
@@ -170,27 +171,36 @@ class FakeWindow {
   std::vector<paxlog::Datagram> got_;
 };
 
+// The window's address is a socket path, which may be longer than the 63 characters a
+// window handle's number was read with: a running window at such a path was taken for none,
+// its address emptied and a second window started.
 TEST_F(SessionTest, WindowOutputThroughTheSocketChannel) {
-  std::string sock = home.Path("logwindow.sock");
-  FakeWindow window(sock, "Paxmere for Report - Debug Window (32) test");
-  home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
-                "Output=Window\nWindow=" +
-                    sock + "\n");
-  int handle = KyInit();
-  ASSERT_GT(handle, 0);
-  KyDebugPrint((std::string(300, 'x') + "\r\n").c_str(), 1);
-  KyDebugPrint("ends in crlf\r\n", 1);
-  KyDebugPrint("filtered", 2);
-  auto got = window.Received();
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].kind, paxlog::kLevelMask);
-  EXPECT_EQ(got[0].w1, 1u);
-  EXPECT_EQ(got[0].w2, paxlog::kLevelMagic);
-  EXPECT_EQ(got[1].kind, paxlog::kLogLine);
-  EXPECT_EQ(got[1].body, std::string(255, 'x') + '\0');
-  EXPECT_EQ(got[2].body, std::string("ends in crlf") + '\0');
-  EXPECT_EQ(KyQuit(handle), 0);
+  std::filesystem::create_directories(home.Path("a-log-window-folder-with-a-longer-name"));
+  for (const std::string& sock :
+       {home.Path("logwindow.sock"),
+        home.Path("a-log-window-folder-with-a-longer-name/logwindow.sock")}) {
+    SCOPED_TRACE(sock);
+    FakeWindow window(sock, "Paxmere for Report - Debug Window (32) test");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
+                  "Output=Window\nWindow=" +
+                      sock + "\n");
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Debug", "Window"), sock);
+    KyDebugPrint((std::string(300, 'x') + "\r\n").c_str(), 1);
+    KyDebugPrint("ends in crlf\r\n", 1);
+    KyDebugPrint("filtered", 2);
+    auto got = window.Received();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].kind, paxlog::kLevelMask);
+    EXPECT_EQ(got[0].w1, 1u);
+    EXPECT_EQ(got[0].w2, paxlog::kLevelMagic);
+    EXPECT_EQ(got[1].kind, paxlog::kLogLine);
+    EXPECT_EQ(got[1].body, std::string(255, 'x') + '\0');
+    EXPECT_EQ(got[2].body, std::string("ends in crlf") + '\0');
+    EXPECT_EQ(KyQuit(handle), 0);
+  }
 }
 
 // The log window program is found beside the print API's library folder (<lib>/../../bin),
