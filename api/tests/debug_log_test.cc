@@ -55,6 +55,15 @@ TEST_F(SessionTest, FileOutputFilteredByTheLevelMask) {
   EXPECT_EQ(text.find("KyInit() = ["), std::string::npos);  // level 2
   EXPECT_EQ(text.find("level sixteen"), std::string::npos);
   EXPECT_NE(text.find("level zero runs on"), std::string::npos);  // no line end added
+  // The loaded library's handle is written in decimal.
+  const std::string head = "KyInit hInstDLL=[";
+  size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  size_t end = text.find("]\r\n", at);
+  ASSERT_NE(end, std::string::npos);
+  std::string value = text.substr(at + head.size(), end - at - head.size());
+  EXPECT_FALSE(value.empty());
+  EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
