@@ -67,6 +67,29 @@ TEST_F(SessionTest, FileOutputFilteredByTheLevelMask) {
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
+// A call that fails ends with its status text at level 1 (KyInit's -32, KyQuit's -1), and
+// only when level 1 is in the mask.
+TEST_F(SessionTest, FailedCallsLogTheirStatusTextAtLevelOne) {
+  std::string log = home.Path("status.log");
+  for (const char* level : {"1", "6"}) {
+    SCOPED_TRACE(level);
+    unlink(log.c_str());
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=M400\n[Debug]\nDebug=ON\nLevel=") +
+                                      level + "\nOutput=File\nFileName=" + log + "\n");
+    EXPECT_EQ(KyInit(), -32);
+    EXPECT_EQ(KyQuit(12345), -1);
+    std::string text = paxtest::ReadAll(log);
+    const bool level_one = std::string(level) == "1";
+    // Message 271 "..., 各機種用のＤＬＬのﾛｰﾄﾞに失敗\r\n" and 257 "..., ハンドルエラー\r\n".
+    EXPECT_EQ(text.find("Code=[-32], \x8A\x65\x8B\x40\x8E\xED") != std::string::npos, level_one)
+        << text;
+    EXPECT_EQ(text.find("Code=[-1], \x83\x6E\x83\x93\x83\x68\x83\x8B") != std::string::npos,
+              level_one)
+        << text;
+    EXPECT_EQ(text.find("KyInit Set Driver Name=[M400]\r\n") != std::string::npos, !level_one);
+  }
+}
+
 // The time-stamp switch is read once per process: the case runs in a fresh child process.
 TEST_F(SessionTest, FileOutputWithTimeStamps) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
