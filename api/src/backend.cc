@@ -91,7 +91,7 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     return result;
   }
   s.kind = static_cast<uint8_t>(kind);
-  LogF(3, "KyInit hInstDLL=[%lx]\r\n", Addr(s.backend));
+  LogF(3, "KyInit hInstDLL=[%lu]\r\n", Addr(s.backend));
   BindBackendEntries();
   if (!BackendComplete()) {
     // A library without the entries the session calls is no back-end: calling a missing

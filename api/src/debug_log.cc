@@ -119,7 +119,8 @@ int DebugLevelMask() { return State().mask; }
 bool DoubleQuotation() { return State().double_quote; }
 
 bool IsDebugWindowAlive() {
-  std::string address = Setting("Debug", "Window", kSettingWidth);
+  // The window's address is a socket path, not a handle's number: read at a path's width.
+  std::string address = Setting("Debug", "Window", kPathWidth);
   if (address.empty() || address == "0") return false;
   std::string caption = Setting("Debug", "Caption", kSettingWidth, "SQZ");
   std::string title = QueryLogWindowTitle(address);

@@ -18,10 +18,12 @@ namespace {
 
 bool g_installed = false;
 
-// The viewer's folder, one trailing separator removed; "" when not set.
+// The viewer's folder, one trailing separator removed; "" when not set. The local form has
+// every separator as "/": a backslash left in it is the trail byte of a double-byte
+// character (0x95 0x5C), part of the folder's name.
 std::string InstallDir() {
   std::string dir = plat::WinPathToLocal(ReadSetting("OW Viewer", "InstallDir", 255, "WIN.INI"));
-  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/profile.h"
 #include "printapi/debug_window.h"
 #include "printapi/page_calls.h"
 #include "printapi/printapi.h"
@@ -54,7 +55,39 @@ TEST_F(SessionTest, FileOutputFilteredByTheLevelMask) {
   EXPECT_EQ(text.find("KyInit() = ["), std::string::npos);  // level 2
   EXPECT_EQ(text.find("level sixteen"), std::string::npos);
   EXPECT_NE(text.find("level zero runs on"), std::string::npos);  // no line end added
+  // The loaded library's handle is written in decimal.
+  const std::string head = "KyInit hInstDLL=[";
+  size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  size_t end = text.find("]\r\n", at);
+  ASSERT_NE(end, std::string::npos);
+  std::string value = text.substr(at + head.size(), end - at - head.size());
+  EXPECT_FALSE(value.empty());
+  EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
   EXPECT_EQ(KyQuit(handle), 0);
+}
+
+// A call that fails ends with its status text at level 1 (KyInit's -32, KyQuit's -1), and
+// only when level 1 is in the mask.
+TEST_F(SessionTest, FailedCallsLogTheirStatusTextAtLevelOne) {
+  std::string log = home.Path("status.log");
+  for (const char* level : {"1", "6"}) {
+    SCOPED_TRACE(level);
+    unlink(log.c_str());
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=M400\n[Debug]\nDebug=ON\nLevel=") +
+                                      level + "\nOutput=File\nFileName=" + log + "\n");
+    EXPECT_EQ(KyInit(), -32);
+    EXPECT_EQ(KyQuit(12345), -1);
+    std::string text = paxtest::ReadAll(log);
+    const bool level_one = std::string(level) == "1";
+    // Message 271 "..., 各機種用のＤＬＬのﾛｰﾄﾞに失敗\r\n" and 257 "..., ハンドルエラー\r\n".
+    EXPECT_EQ(text.find("Code=[-32], \x8A\x65\x8B\x40\x8E\xED") != std::string::npos, level_one)
+        << text;
+    EXPECT_EQ(text.find("Code=[-1], \x83\x6E\x83\x93\x83\x68\x83\x8B") != std::string::npos,
+              level_one)
+        << text;
+    EXPECT_EQ(text.find("KyInit Set Driver Name=[M400]\r\n") != std::string::npos, !level_one);
+  }
 }
 
 // The time-stamp switch is read once per process: the case runs in a fresh child process.
@@ -170,27 +203,36 @@ class FakeWindow {
   std::vector<paxlog::Datagram> got_;
 };
 
+// The window's address is a socket path, which may be longer than the 63 characters a
+// window handle's number was read with: a running window at such a path was taken for none,
+// its address emptied and a second window started.
 TEST_F(SessionTest, WindowOutputThroughTheSocketChannel) {
-  std::string sock = home.Path("logwindow.sock");
-  FakeWindow window(sock, "Paxmere for Report - Debug Window (32) test");
-  home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
-                "Output=Window\nWindow=" +
-                    sock + "\n");
-  int handle = KyInit();
-  ASSERT_GT(handle, 0);
-  KyDebugPrint((std::string(300, 'x') + "\r\n").c_str(), 1);
-  KyDebugPrint("ends in crlf\r\n", 1);
-  KyDebugPrint("filtered", 2);
-  auto got = window.Received();
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].kind, paxlog::kLevelMask);
-  EXPECT_EQ(got[0].w1, 1u);
-  EXPECT_EQ(got[0].w2, paxlog::kLevelMagic);
-  EXPECT_EQ(got[1].kind, paxlog::kLogLine);
-  EXPECT_EQ(got[1].body, std::string(255, 'x') + '\0');
-  EXPECT_EQ(got[2].body, std::string("ends in crlf") + '\0');
-  EXPECT_EQ(KyQuit(handle), 0);
+  std::filesystem::create_directories(home.Path("a-log-window-folder-with-a-longer-name"));
+  for (const std::string& sock :
+       {home.Path("logwindow.sock"),
+        home.Path("a-log-window-folder-with-a-longer-name/logwindow.sock")}) {
+    SCOPED_TRACE(sock);
+    FakeWindow window(sock, "Paxmere for Report - Debug Window (32) test");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
+                  "Output=Window\nWindow=" +
+                      sock + "\n");
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Debug", "Window"), sock);
+    KyDebugPrint((std::string(300, 'x') + "\r\n").c_str(), 1);
+    KyDebugPrint("ends in crlf\r\n", 1);
+    KyDebugPrint("filtered", 2);
+    auto got = window.Received();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].kind, paxlog::kLevelMask);
+    EXPECT_EQ(got[0].w1, 1u);
+    EXPECT_EQ(got[0].w2, paxlog::kLevelMagic);
+    EXPECT_EQ(got[1].kind, paxlog::kLogLine);
+    EXPECT_EQ(got[1].body, std::string(255, 'x') + '\0');
+    EXPECT_EQ(got[2].body, std::string("ends in crlf") + '\0');
+    EXPECT_EQ(KyQuit(handle), 0);
+  }
 }
 
 // The log window program is found beside the print API's library folder (<lib>/../../bin),

@@ -21,17 +21,20 @@ class ViewerModeTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    viewer_ = home.Path("viewer");
-    std::filesystem::create_directories(viewer_);
     // The viewer names its folder the Windows way, with a trailing backslash.
+    UseFolder("viewer", "\\");
+  }
+  void UseFolder(const std::string& name, const std::string& tail) {
+    viewer_ = home.Path(name);
+    std::filesystem::create_directories(viewer_);
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=LIPS3\n[Probe]\nWhere=home\n");
     // Only the viewer's copy sends the pages to a printer whose port is a file: the back-end
     // reads the spool method itself, so the file shows where the back-end read it.
-    home.WriteIni("viewer/QZREPORT.INI",
+    home.WriteIni(name + "/QZREPORT.INI",
                   "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
                   "SpoolMethod=1\n[Probe]\nWhere=viewer\n");
-    home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + viewer_ + "\\\n[Devices]\nTESTPR=zev," +
-                                 home.Path("out.prn") + "\n");
+    home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + viewer_ + tail +
+                                 "\n[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
   }
   std::string viewer_;
 };
@@ -65,6 +68,15 @@ TEST_F(ViewerModeTest, SettingsComeFromTheViewersFolder) {
   }
   EXPECT_TRUE(npdl) << "the kind was not read from the viewer's QZREPORT.INI";
   EXPECT_TRUE(owviewer);
+}
+
+// A folder whose last character is a double-byte one with the trail byte 0x5C ("\x95\x5C"),
+// named without a trailing backslash: the trail byte is not a separator to drop.
+TEST_F(ViewerModeTest, FolderEndingInADoubleByteCharacter) {
+  UseFolder("viewer\x95\x5C", "");
+  std::string home_dir = home.Path("");
+  std::string viewer = viewer_;
+  EXPECT_EXIT(exit(ViewerChild(home_dir, viewer)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ViewerModeTest, NoFolderNoRedirection) {

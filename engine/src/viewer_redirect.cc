@@ -17,7 +17,9 @@ std::string ViewerInstallDir() {
   char buf[256] = {};
   plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
   std::string dir = plat::WinPathToLocal(buf);
-  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  // Every separator is "/" now: a backslash left is the trail byte of a double-byte
+  // character (0x95 0x5C) that ends the folder's name.
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 
