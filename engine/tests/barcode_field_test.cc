@@ -311,4 +311,37 @@ TEST_F(Barcodes, PostalBarcode) {
   EXPECT_EQ(Data(0), "12345678");
 }
 
+// Bars drawn narrower than 2 dots are refused with the data text (-71); Code 128 is not
+// tested and prints with 1-dot modules. A length the generator itself cannot draw in (an
+// element of 0 dots) is its result 3: -71 with an empty detail for a field without repeats.
+TEST_F(Barcodes, TwoDotMinimumButForCode128) {
+  const struct {
+    int type, length;
+    const char* data;
+    int status;
+    const char* detail;
+  } cases[] = {
+      {11, 100, "AB", -71, "AB"},          // Code 39 narrow element 1 dot
+      {11, 60, "AB", -71, ""},             // generator: no room for the elements
+      {10, 100, "123", -71, "a123a"},      // NW-7, completed before it is drawn
+      {15, 80, "1234", -71, "1234"},       // ITF
+      {13, 100, "490123456789", -71, "490123456789"},  // JAN-13 under 2 dots a module
+      {16, 60, "AB", 0, ""},               // Code 128 at 1 dot a module
+      {11, 140, "AB", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.length));
+    rec.rasters.clear();
+    engine::ResetEngineStatus();
+    OneField(c.type, c.type == 13 ? 13 : 4, c.data);
+    Field(0).EndPos = Field(0).X + c.length;
+    EXPECT_EQ(engine::GetBarcodeImage(400), 1);
+    EXPECT_EQ(engine::EngineStatus(), c.status);
+    EXPECT_STREQ(engine::EngineStatusDetail(c.status), c.detail);
+    EXPECT_EQ(rec.rasters.size(), c.status == 0 ? 1u : 0u);
+    engine::FreeFormTables();
+  }
+  engine::ResetEngineStatus();
+}
+
 }  // namespace

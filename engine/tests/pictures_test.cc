@@ -275,6 +275,21 @@ TEST_F(Pictures, FieldReadErrors) {
   engine::ImageFieldsOut();
   EXPECT_TRUE(rec.rasters.empty());
   EXPECT_EQ(engine::EngineStatus(), -24);
+  EXPECT_STREQ(engine::EngineStatusDetail(-24), "File Open Error(01)");
+  // A file too large to take into memory is the read's no-memory answer (12): the memory text.
+  engine::ResetEngineStatus();
+  {
+    std::string big = home.Path("HUGE.BMP");
+    FILE* f = fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), (513LL << 20)), 0);  // sparse: no disk space taken
+    fclose(f);
+    SetData(0, 0, big);
+    engine::ImageFieldsOut();
+    EXPECT_EQ(engine::EngineStatus(), -24);
+    EXPECT_STREQ(engine::EngineStatusDetail(-24), "Memory Assign Error(3)");
+    unlink(big.c_str());
+  }
   // A folder is no picture file either; an empty outline picture is error 99.
   engine::ResetEngineStatus();
   mkdir(home.Path("DIR.BMP").c_str(), 0700);
@@ -291,7 +306,14 @@ TEST_F(Pictures, FieldReadErrors) {
   SetData(0, 0, WriteBytes("EMPTY.VE", {}));
   engine::ImageFieldsOut();
   EXPECT_EQ(engine::EngineStatus(), -24);
+  EXPECT_STREQ(engine::EngineStatusDetail(-24), "Error(99)");
   EXPECT_TRUE(rec.rasters.empty());
+  // An outline picture of no size is no image (15): any other result's text.
+  engine::ResetEngineStatus();
+  SetData(0, 0, WriteBytes("ZERO.VE", {0, 0, 0, 0, 0, 0, 0, 0}));
+  engine::ImageFieldsOut();
+  EXPECT_EQ(engine::EngineStatus(), -24);
+  EXPECT_STREQ(engine::EngineStatusDetail(-24), "Error(]");
 }
 
 TEST_F(Pictures, DamagedPicturesGiveAStatus) {

@@ -462,7 +462,8 @@ void OpPageOut() {
   engine::FieldsOut();
   engine::MFieldsOut();
   engine::DrawUnderLine();
-  if (engine::D_Bitmap && t.bitmap.count > 0) engine::D_Bitmap();
+  // Every page: picture fields and QR codes print on a form without Bitmap objects too.
+  if (engine::D_Bitmap) engine::D_Bitmap();
   Emit("E\n");
   if (!w.pbm_dir.empty()) {
     char name[32];

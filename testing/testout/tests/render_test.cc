@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 #include "testing/testout_library.h"
 
@@ -259,6 +260,35 @@ TEST_F(Render, MFieldTokensFollowTheLayoutSetting) {
     EXPECT_NE(trace_.find("D_MFieldSubXXXX\t0,0,0 row=0 text=ABCDEFGHIJ"), std::string::npos);
     EXPECT_EQ(page_.RunsX(Mid(11), 0, 1000), c.starts);
   }
+}
+
+// The page routine hands every page to the picture step, not only pages of a form with Bitmap
+// objects: a picture field (DataStyle 3) prints on a form that has none.
+TEST_F(Render, PictureFieldPrintsOnAFormWithoutBitmapObjects) {
+  home.WriteFile("PIC.BMP", paxtest::BlackBmp(64, 32));
+  std::string form = "Page 2 0 0 0 0 0 1 1 \"Sample\"\r\n" +
+                     FieldLine(1, "left", 10, 480, 0, 100, kY[0], 0) +
+                     FieldLine(2, "pic", 10, 1164, 0, 1100, 2000, 0, "", 0, "0", 3);
+  home.WriteFile("PIC.FRM", form);
+  ASSERT_EQ(Sym<int (*)(int, void*)>("InitPrinter")(0, nullptr), 1);
+  Sym<int (*)(int)>("Start_End_Signal")(0);
+  Sym<int (*)(const char*)>("PM_SetSpoolFileName")(home.Path("JOB.PRN").c_str());
+  std::string path = home.Path("PIC.FRM");
+  ASSERT_EQ(Sym<int (*)(const char*)>("AllocInitialize")(path.c_str()), 1);
+  ASSERT_EQ(Send("/{READ " + path + "}/\r\n"), 0);
+  Send("/{MODE R}/\r\n");
+  Field("pic", home.Path("PIC.BMP"));
+  EXPECT_EQ(Send("/{EOFD}/\r\n"), 0);
+  Sym<int (*)(int)>("Start_End_Signal")(1);
+  Sym<int (*)()>("DeAlloc")();
+  page_ = ReadPbm(home.Path("page-0001.pbm"));
+  trace_ = paxtest::ReadAll(home.Path("trace.txt"));
+  ASSERT_GT(page_.w, 0) << "no page image";
+  // 64 units wide (end 1164 - X 1100) and 105 high (the field's Size), at 400 dpi.
+  EXPECT_NE(trace_.find("D_BitmapXXXX\t1100,2000,64,105,"), std::string::npos) << trace_;
+  EXPECT_TRUE(page_.At(1100, 2000));
+  EXPECT_TRUE(page_.At(1163, 2104));
+  EXPECT_FALSE(page_.At(1164, 2000));
 }
 
 TEST_F(Render, TraceRecordsTheWriterOperationsInOrder) {
