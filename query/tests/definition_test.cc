@@ -455,6 +455,8 @@ TEST_F(QueryParameters, GridCriteriaForms) {
       {"> 5 And < 10", "(DB1.\"id\" > 5 And DB1.\"id\" < 10)"},
       {"Al*", "(DB1.\"id\" LIKE 'Al%')"},
       {"Not Null", "(DB1.\"id\" IS Not Null)"},
+      {"Is Not Null", "(DB1.\"id\" Is Not Null)"},
+      {"> 5 Or Is Not Null", "(DB1.\"id\" > 5 Or DB1.\"id\" Is Not Null)"},
       {"Between 1 And 5 Or 8", "(DB1.\"id\" Between 1 And 5 Or DB1.\"id\" = 8)"},
       {"In (1, 2)", "(DB1.\"id\" In (1 , 2 ))"},
       {"Not \"a\"\"b'c\"", "(DB1.\"id\" <> 'a\"b''c')"},
