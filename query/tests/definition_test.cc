@@ -390,6 +390,17 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   std::string sql = KyqNativeSQL(q);
   EXPECT_NE(sql.find("SELECT\n  DB1.\"id\",\n  DB1.\"name\"\n"), std::string::npos) << sql;
   EXPECT_NE(sql.find("ORDER BY\n  DB1.\"id\" DESC,\n  DB1.\"name\"\n"), std::string::npos) << sql;
+  // A position past the sorted columns is the last place; its sign still gives the direction,
+  // however many digits it has.
+  for (const char* far : {"name=99999999999", "name=2147483648", "name=-2147483648"}) {
+    SCOPED_TRACE(far);
+    ASSERT_EQ(KyqCondition(q, far, 7), 1) << Error();
+    sql = KyqNativeSQL(q);
+    EXPECT_NE(sql.find(std::string("ORDER BY\n  DB1.\"id\" DESC,\n  DB1.\"name\"") +
+                       (far[5] == '-' ? " DESC\n" : "\n")),
+              std::string::npos)
+        << sql;
+  }
   EXPECT_EQ(KyqCondition(q, "[*]=1", 7), 0);
   ASSERT_EQ(KyqCondition(q, "[*]", 7), 0);  // no "="
   ASSERT_EQ(KyqCondition(q, "[*]=", 7), 1);
