@@ -737,8 +737,12 @@ bool CatalogStatement(DbCatalog* cat, const char* module, int site) {
 }
 
 void DropCatalogStatement(DbCatalog* cat) {
-  Calls().FreeStmt(static_cast<SQLHSTMT>(cat->statement), SQL_DROP);
+  SQLRETURN rc = Calls().FreeStmt(static_cast<SQLHSTMT>(cat->statement), SQL_DROP);
   cat->statement = nullptr;
+  // After rows that simply ended the drop is the listing's last call, so a listing that found
+  // nothing leaves no error (that its caller would show); a failure's record stays.
+  if (Ok(g_error.code) || g_error.code == SQL_NO_DATA)
+    Record(rc, Traits().catalog_module, 84, CatalogHandles(cat));
 }
 
 int ListTables(DbCatalog* cat, DbTableCallback callback, const char* module, size_t text_size,
@@ -1227,8 +1231,7 @@ PAXMERE_EXPORT int DBGetAllData(DbCatalog* cat, int count, DbDataCallback callba
         }
       }
     }
-    Calls().FreeStmt(stmt, SQL_DROP);
-    cat->statement = nullptr;
+    DropCatalogStatement(cat);
     return delivered ? 1 : 0;
   } catch (...) {
     return 0;

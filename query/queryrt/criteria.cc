@@ -540,10 +540,12 @@ bool ConvertCriteria(const QueryDefinition& def, std::string& text, const Conver
         out += tx;
       } else if (w == "NOT") {
         insert_column();
-        not_pos = after_field ? std::string::npos : out.size();
+        // The Not of "Is Not Null" belongs to Is: its Null stays as written.
+        not_pos = after_field || after_is ? std::string::npos : out.size();
         not_len = tx.size();
         out += tx;
         not_now = true;
+        is_now = after_is;
       } else if (w == "BETWEEN" || w == "LIKE" || w == "IN" || w == "IS") {
         insert_column();
         not_pos = std::string::npos;

@@ -6,7 +6,9 @@
 // have their single quotes doubled, numbers, dates and times are checked for their form, an
 // unchecked value (type B) is used only when it is one literal and is quoted otherwise, and a
 // replacement table name must be plain or quoted names joined by ".".
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "definition.h"
@@ -282,12 +284,17 @@ bool SortColumns(QueryDefinition& def, std::string_view s, const Item& item, QEr
   }
   std::string v = Trim(item.value);
   bool integer = !v.empty() && NumberText(v) && v.find('.') == std::string::npos;
-  int n = integer ? atoi(v.c_str()) : 0;
+  // Read whole and bounded: a position past the columns is the last place, and its sign must
+  // survive however many digits it has.
+  long long n = integer ? strtoll(v.c_str(), nullptr, 10) : 0;
   if (n != 0) {
     col.sort = n > 0 ? 1 : 2;
     std::unique_ptr<QColumn> moved = std::move(*it);
     def.columns.erase(it);
-    int want = std::abs(n) - 1;
+    int want = static_cast<int>(
+        std::min<unsigned long long>(n > 0 ? n : 0ULL - static_cast<unsigned long long>(n),
+                                     def.columns.size() + 1) -
+        1);
     auto at = def.columns.begin();
     if (want > 0) {
       int seen = 0;

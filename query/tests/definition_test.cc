@@ -390,6 +390,17 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   std::string sql = KyqNativeSQL(q);
   EXPECT_NE(sql.find("SELECT\n  DB1.\"id\",\n  DB1.\"name\"\n"), std::string::npos) << sql;
   EXPECT_NE(sql.find("ORDER BY\n  DB1.\"id\" DESC,\n  DB1.\"name\"\n"), std::string::npos) << sql;
+  // A position past the sorted columns is the last place; its sign still gives the direction,
+  // however many digits it has.
+  for (const char* far : {"name=99999999999", "name=2147483648", "name=-2147483648"}) {
+    SCOPED_TRACE(far);
+    ASSERT_EQ(KyqCondition(q, far, 7), 1) << Error();
+    sql = KyqNativeSQL(q);
+    EXPECT_NE(sql.find(std::string("ORDER BY\n  DB1.\"id\" DESC,\n  DB1.\"name\"") +
+                       (far[5] == '-' ? " DESC\n" : "\n")),
+              std::string::npos)
+        << sql;
+  }
   EXPECT_EQ(KyqCondition(q, "[*]=1", 7), 0);
   ASSERT_EQ(KyqCondition(q, "[*]", 7), 0);  // no "="
   ASSERT_EQ(KyqCondition(q, "[*]=", 7), 1);
@@ -400,6 +411,91 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   EXPECT_EQ(KyqCondition(q, "customers", 6), 1);  // back to the file's name
   // Modes outside 0 to 7 and queries of SQL text give 0 without a text.
   EXPECT_EQ(KyqCondition(q, "x", 8), 0);
+}
+
+// Text parameters take their comparison from what stands before them: "=" or LIKE after a
+// name, "<>" or NOT LIKE after Not; a removed value is asked for again.
+TEST_F(QueryParameters, TextParametersAfterANameOrNot) {
+  KyqQuery* q = Make();
+  ASSERT_NE(q, nullptr) << Error();
+  struct Case {
+    const char* condition;
+    const char* values;
+    const char* where;
+  } cases[] = {
+      {"[name] [X|N]", "[X|N]=Beta", "c.name = 'Beta'"},
+      {"[name] [X|N]", "[X|N]=Al*", "c.name LIKE 'Al%'"},
+      {"[name] Not [X|N]", "[X|N]=Alpha", "c.name <> 'Alpha'"},
+      {"[name] Not [X|N]", "[X|N]=?eta", "c.name NOT LIKE '_eta'"},
+      {"[day] = #20010401#", "", "o.day = '2001-04-01'"},
+      {"[day] = {d \"2001-04-01\"}", "", "o.day = '2001-04-01'"},
+      {"[note] Is Null", "", "o.note IS NULL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition + std::string(" ") + c.values);
+    ASSERT_EQ(KyqCondition(q, "", 3), 1);
+    ASSERT_EQ(KyqCondition(q, c.condition, 1), 1) << Error();
+    if (*c.values) ASSERT_EQ(KyqCondition(q, c.values, 4), 1) << Error();
+    EXPECT_EQ(Rows(q), Where(c.where)) << KyqNativeSQL(q);
+  }
+  ASSERT_EQ(KyqCondition(q, "[name] [X|N]", 0), 1);
+  ASSERT_EQ(KyqCondition(q, "[X|N]=Beta", 4), 1);
+  ASSERT_EQ(KyqCondition(q, "[X|N]=", 4), 1);
+  EXPECT_EQ(KyqOpen(q), nullptr);
+  EXPECT_EQ(Code(), KYQ_ERR_NO_VALUE);
+  // A direction word changes only a column that is already sorted.
+  ASSERT_EQ(KyqCondition(q, "name=DESC", 7), 1) << Error();
+  EXPECT_NE(std::string(KyqNativeSQL(q)).find("DB1.\"name\" DESC"), std::string::npos)
+      << KyqNativeSQL(q);
+  ASSERT_EQ(KyqCondition(q, "name=", 7), 1);
+  EXPECT_EQ(KyqCondition(q, "name=ASC", 7), 0);
+  EXPECT_EQ(Code(), KYQ_ERR_CONDITION);
+  EXPECT_EQ(KyqCondition(q, "nosuch=1", 6), 0);
+  EXPECT_EQ(Code(), KYQ_ERR_CONDITION);
+  KyqDelete(q);
+}
+
+// Criteria of a grid column: the column's expression before each comparison, bare patterns,
+// Not Null, dates in their forms; a date or quote that is not whole is refused.
+TEST_F(QueryParameters, GridCriteriaForms) {
+  struct Case {
+    const char* condition;
+    const char* where;  // expected WHERE line ("" : the definition is refused)
+  } cases[] = {
+      {"5", "(DB1.\"id\" = 5)"},
+      {"> 5 And < 10", "(DB1.\"id\" > 5 And DB1.\"id\" < 10)"},
+      {"Al*", "(DB1.\"id\" LIKE 'Al%')"},
+      {"Not Null", "(DB1.\"id\" IS Not Null)"},
+      {"Is Not Null", "(DB1.\"id\" Is Not Null)"},
+      {"> 5 Or Is Not Null", "(DB1.\"id\" > 5 Or DB1.\"id\" Is Not Null)"},
+      {"Between 1 And 5 Or 8", "(DB1.\"id\" Between 1 And 5 Or DB1.\"id\" = 8)"},
+      {"In (1, 2)", "(DB1.\"id\" In (1 , 2 ))"},
+      {"Not \"a\"\"b'c\"", "(DB1.\"id\" <> 'a\"b''c')"},
+      {"#010401#", "(DB1.\"id\" = {d '2001-04-01'})"},
+      {"#9:30 2001/4/1#", "(DB1.\"id\" = {ts '2001-04-01 09:30:00'})"},
+      {"#2001/4/1 9:30:05#", "(DB1.\"id\" = {ts '2001-04-01 09:30:05'})"},
+      {"#23:59#", "(DB1.\"id\" = {t '23:59:00'})"},
+      {"#2000/13/01#", ""},
+      {"#24:00#", ""},
+      {"#2001/4#", ""},
+      {"\"open", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition);
+    std::string body =
+        "TABLE_COUNT=1\nDB1=customers\n[DB1]\nCOUNT=3\nF1=id\nF2=name\nF3=city\n"
+        "[QUERY]\nCOUNT=1\n[COL1]\nFIELD=id\nDISP=SELECT\nCONDITION1=" +
+        std::string(c.condition) + "\n";
+    KyqQuery* q = KyqCreate(nullptr, nullptr, "", Write("g.qry", body).c_str(), 0);
+    if (!*c.where) {
+      EXPECT_EQ(q, nullptr);
+      continue;
+    }
+    ASSERT_NE(q, nullptr) << Error();
+    std::string sql = KyqNativeSQL(q);
+    EXPECT_NE(sql.find(std::string("WHERE\n     ") + c.where + "\n"), std::string::npos) << sql;
+    KyqDelete(q);
+  }
 }
 
 // Mode 0 with an empty text switches the definition's own WHERE criteria off, never its HAVING

@@ -297,6 +297,25 @@ TEST_F(OdbcDriver, Catalog) {
     EXPECT_TRUE(g_data.empty());
   }
   EXPECT_EQ(Cli("SELECT count(*) FROM other"), "2\n");
+
+  // A listing that finds nothing reports nothing, the end of its rows being no failure: the
+  // drop of its statement is the last call then. A failure's record stays.
+  Cli("CREATE TABLE empty(a TEXT)");
+  struct Listing {
+    const char* table;
+    bool all_data;  // DBGetAllData, else DBGetFieldNames
+    int code;       // DBLastError's code afterwards
+  } const listings[] = {{"empty", true, 0}, {"nosuch", false, 0}, {"nosuch", true, -1}};
+  for (const auto& l : listings) {
+    SCOPED_TRACE(std::string(l.table) + (l.all_data ? " all data" : " field names"));
+    strcpy(cat.table, l.table);
+    EXPECT_EQ(l.all_data ? drv_.GetAllData(&cat, 1, &OnData) : drv_.GetFieldNames(&cat, &OnField),
+              0);
+    const char *state = nullptr, *message = nullptr;
+    EXPECT_EQ(drv_.LastError(&state, &message, nullptr), l.code);
+    EXPECT_EQ(*state == 0, l.code == 0) << state;
+    EXPECT_EQ(*message == 0, l.code == 0) << message;
+  }
   EXPECT_EQ(drv_.Disconnect(&cat), 0);  // SQL_SUCCESS of freeing the environment
   EXPECT_EQ(cat.connection, nullptr);
 
