@@ -1,16 +1,9 @@
-// The colour button's face, caption place and shades (see color_button.h).
+// The colour button's caption place and shades (see color_button.h).
 #include "controls/color_button.h"
 
 #include <algorithm>
 
 namespace controls {
-
-ButtonRect ColorButtonFace(int width, int height) {
-  const int in = kColorButtonBevel + 2;
-  return {in, in, width - in - 1, height - in - 1};
-}
-
-ButtonRect ColorButtonFocus(int width, int height) { return {2, 2, width - 3, height - 3}; }
 
 CaptionPlace ColorButtonCaptionAt(CaptionAlign align, int width, int height, int text_width,
                                   int text_height, int spacing) {

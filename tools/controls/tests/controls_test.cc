@@ -134,8 +134,6 @@ TEST(ColorButton, CaptionInNinePlaces) {
   // A caption wider than the button starts left of the margin in the centre column:
   // 3 + (75 - 6 - 80) / 2 = 3 - 5 = -2 (the division truncates towards zero).
   EXPECT_EQ(ColorButtonCaptionAt(CaptionAlign::kMiddleCenter, 75, 25, 80, 12).x, -2);
-  EXPECT_EQ(ColorButtonFace(75, 25), (ButtonRect{3, 3, 71, 21}));
-  EXPECT_EQ(ColorButtonFocus(75, 25), (ButtonRect{2, 2, 72, 22}));
 }
 
 // The embossed caption of a disabled button: + 64 and - 64 per channel, held to 0 .. 255.

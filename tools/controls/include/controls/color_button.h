@@ -1,7 +1,7 @@
 // The colour button of the settings program, apart from any toolkit: a push button whose face
-// is painted in a colour of choice with its caption on it. This fixes where the face, the
-// focus rectangle and the caption go, and how a disabled button embosses its caption in two
-// shades of the face; the window draws the bevel (any 3-D button look serves) and the text.
+// is painted in a colour of choice with its caption on it. This fixes where the caption goes
+// and how a disabled button embosses it in two shades of the face; the window draws the bevel
+// and the focus (any 3-D button look serves), the face and the text.
 //
 // No button of the settings program carries a picture, so the picture's placement is not built.
 #pragma once
@@ -28,18 +28,8 @@ struct ButtonRgb {
   bool operator==(const ButtonRgb&) const = default;
 };
 
-struct ButtonRect {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  bool operator==(const ButtonRect&) const = default;
-};
-
 constexpr int kColorButtonBevel = 1;
 constexpr int kColorButtonSpacing = 2;  // the margin inside the bevel at creation
-
-// The face inside the bevel: inset bevel + 2, the right and bottom edges one pixel further in.
-ButtonRect ColorButtonFace(int width, int height);
-// The focus rectangle: inset 2, the right and bottom edges one pixel further in.
-ButtonRect ColorButtonFocus(int width, int height);
 
 // Where a caption of text_width x text_height starts on a button of width x height. The
 // margin is the bevel plus the spacing (a negative spacing counts as 0): the left and top
