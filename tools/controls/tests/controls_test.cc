@@ -1,8 +1,9 @@
 // The shared small controls without a display: the numeric edit's numbers, steps in the
 // edit's format, fallback texts and typed characters; the gradient panel's band colours and
-// places, with the arithmetic in the comments.
+// places, with the arithmetic in the comments; the colour button's caption places and shades.
 #include <gtest/gtest.h>
 
+#include "controls/color_button.h"
 #include "controls/gradient.h"
 #include "controls/updown_edit.h"
 
@@ -106,6 +107,59 @@ TEST(Gradient, BandsCoverThePanel) {
       for (int x = b.start; x < b.start + b.size && x < length; ++x) painted[static_cast<size_t>(x)] = true;
     }
     EXPECT_EQ(std::count(painted.begin(), painted.end(), false), 0) << length;
+  }
+}
+
+// A 75 x 25 button (its size at creation) with a caption 31 x 12 and the spacing of 2: the
+// margin is bevel 1 + 2 = 3, the centre column 3 + (75 - 6 - 31) / 2 = 22, the middle row
+// 3 + (25 - 6 - 12) / 2 = 6, the right column 75 - 3 - 31 = 41, the bottom row 25 - 3 - 12 = 10.
+TEST(ColorButton, CaptionInNinePlaces) {
+  struct Case {
+    CaptionAlign align;
+    int spacing;
+    CaptionPlace want;
+  };
+  const Case cases[] = {
+      {CaptionAlign::kTopLeft, 2, {3, 3}},        {CaptionAlign::kTopCenter, 2, {22, 3}},
+      {CaptionAlign::kTopRight, 2, {41, 3}},      {CaptionAlign::kMiddleLeft, 2, {3, 6}},
+      {CaptionAlign::kMiddleCenter, 2, {22, 6}},  {CaptionAlign::kMiddleRight, 2, {41, 6}},
+      {CaptionAlign::kBottomLeft, 2, {3, 10}},    {CaptionAlign::kBottomCenter, 2, {22, 10}},
+      {CaptionAlign::kBottomRight, 2, {41, 10}},
+      // A negative spacing counts as 0: the margin is the bevel alone.
+      {CaptionAlign::kTopLeft, -5, {1, 1}},       {CaptionAlign::kBottomRight, -5, {43, 12}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ColorButtonCaptionAt(c.align, 75, 25, 31, 12, c.spacing), c.want)
+        << static_cast<int>(c.align) << " spacing " << c.spacing;
+  // A caption wider than the button starts left of the margin in the centre column:
+  // 3 + (75 - 6 - 80) / 2 = 3 - 5 = -2 (the division truncates towards zero).
+  EXPECT_EQ(ColorButtonCaptionAt(CaptionAlign::kMiddleCenter, 75, 25, 80, 12).x, -2);
+}
+
+// The embossed caption of a disabled button: + 64 and - 64 per channel, held to 0 .. 255.
+TEST(ColorButton, DisabledShadesAndAccelerator) {
+  EXPECT_EQ(ColorButtonLightShade({0, 255, 0}), (ButtonRgb{64, 255, 64}));
+  EXPECT_EQ(ColorButtonDarkShade({0, 255, 0}), (ButtonRgb{0, 191, 0}));
+  EXPECT_EQ(ColorButtonLightShade({200, 191, 192}), (ButtonRgb{255, 255, 255}));
+  EXPECT_EQ(ColorButtonDarkShade({63, 64, 65}), (ButtonRgb{0, 0, 1}));
+  struct Case {
+    const char* caption;
+    const char* text;
+    size_t at, bytes;
+  };
+  const Case cases[] = {
+      {"Color", "Color", std::string::npos, 0},
+      {"&Color", "Color", 0, 1},
+      {"Co&lor", "Color", 2, 1},
+      {"Color&", "Color", std::string::npos, 0},
+      {"a&&b", "a&b", 1, 1},                        // only the first "&" goes
+      {"\xE7\xB7\x9A&\xE8\x89\xB2", "\xE7\xB7\x9A\xE8\x89\xB2", 3, 3},  // a whole character
+  };
+  for (const Case& c : cases) {
+    ButtonCaption got = ColorButtonCaption(c.caption);
+    EXPECT_EQ(got.text, c.text) << c.caption;
+    EXPECT_EQ(got.accel_at, c.at) << c.caption;
+    EXPECT_EQ(got.accel_bytes, c.bytes) << c.caption;
   }
 }
 

@@ -532,6 +532,9 @@ gboolean StartUp(gpointer data) {
   LogWindow& w = *static_cast<LogWindow*>(data);
   if (w.channel.fd() < 0 || !w.channel.Publish()) {
     ShowInfo(GTK_WINDOW(w.window), "QZREPORT.INI に書き込めません。", GTK_MESSAGE_ERROR);
+    // The window is shown all the same, and the place keeper restores its place when it is:
+    // only the switch that could have turned that off went with the skipped steps.
+    RestorePlace(w);
     return G_SOURCE_REMOVE;
   }
   g_set_application_name(ToUtf8(w.title).c_str());

@@ -3,12 +3,14 @@
 // screenshot), find and copy reach the clipboard (xclip), save writes Shift-JIS with CR LF
 // (iconv, od), the options dialog's OK stores and applies the level colours, its font size
 // edit drops letters, steps with the arrow keys and falls back to its default, and a window
-// closed mid-job leaves the job to finish without a hang.
+// closed mid-job leaves the job to finish without a hang. Started by hand on a settings file
+// it cannot write, the window says so and still takes its saved place.
 //
-// One case, one display and one window for all the checks: starting them costs far more
-// than any check. Every wait is bounded by a condition, not by a sleep.
+// One case, one display and one window for all the checks of a job: starting them costs far
+// more than any check. Every wait is bounded by a condition, not by a sleep.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include "testing/tools.h"
 #include "testing/xvfb.h"
 #include "testout_session.h"
+
+extern char** environ;
 
 namespace lwx {
 
@@ -254,6 +258,50 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   for (int i = 0; i < 200; ++i) KyDebugPrint("after the window", 1);
   EXPECT_EQ(KyQuit(handle), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The start-up that cannot publish the window's address (QZREPORT.INI is a folder here) shows
+// the write error and skips the rest of its steps, but the window is shown all the same, and
+// its place keeper restores the saved place when it is: the [Default] switch that could turn
+// that off is among the skipped steps.
+TEST(LogWindowAloneScreenTest, AnUnwritableSettingsFileStillRestoresThePlace) {
+  for (const char* tool : {"Xvfb", "xdotool", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
+  paxtest::TempHome home;
+  std::filesystem::create_directory(home.Path("QZREPORT.INI"));
+  home.WriteIni("qzrdbg.INI",
+                "[logwindowPaxmere for Report - Debug Window (32)ZevDebugForm]\n"
+                "Left=120\nTop=90\nWidth=500\nHeight=300\n");
+  paxtest::XDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb gave no display";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+       "logwindow")
+          .string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  // The error box is captioned with the bare product name.
+  std::string box = FocusDialog("^Paxmere for Report$");
+  EXPECT_FALSE(box.empty()) << "no error box";
+  X({"xdotool", "key", "Return"});
+  EXPECT_TRUE(Gone("^Paxmere for Report$")) << "Return left the error box open";
+  std::string geometry;
+  bool placed = paxtest::WaitUntil(
+      [&] {
+        paxtest::ToolResult r = X({"xdotool", "search", "--onlyvisible", "--name", "Debug Window",
+                                   "getwindowgeometry", "%1"});
+        geometry = r.out;
+        return geometry.find("Position: 120,90") != std::string::npos &&
+               geometry.find("Geometry: 500x300") != std::string::npos;
+      },
+      30000, 100);
+  EXPECT_TRUE(placed) << geometry;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  unsetenv("DISPLAY");
 }
 
 }  // namespace lwx

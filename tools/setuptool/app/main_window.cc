@@ -159,7 +159,11 @@ MainWindow::MainWindow() {
     for (int p = 0; p < kPageCount; ++p) BuildPageOnce(p);
     for (int p = 0; p < kPageCount; ++p) {
       CheckGlyphs(page_widgets_[static_cast<size_t>(p)]);
-      for (const std::string& text : {form_.page(p).title, form_.page(p).description}) {
+      // The colour buttons draw their captions themselves: no label holds them.
+      std::vector<std::string> texts = {form_.page(p).title, form_.page(p).description};
+      for (const Control& c : form_.page(p).controls)
+        if (c.kind == CtlKind::kColor) texts.push_back(c.caption);
+      for (const std::string& text : texts) {
         PangoLayout* layout = gtk_widget_create_pango_layout(window_, Utf8(text).c_str());
         if (pango_layout_get_unknown_glyphs_count(layout) > 0) WriteLog("glyphs missing: " + text);
         g_object_unref(layout);

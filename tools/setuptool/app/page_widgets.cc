@@ -3,6 +3,7 @@
 // Refresh sets every widget from it again (with the widgets' own signals held off meanwhile).
 #include <algorithm>
 
+#include "controls/color_button.h"
 #include "controls/updown_widget.h"
 #include "main_window.h"
 #include "platform/paths.h"
@@ -20,6 +21,40 @@ GtkWidget* Row(GtkWidget* box) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
   return row;
+}
+
+// The colour button's face: its colour, and its caption on it in the middle; a disabled
+// button embosses the caption in a light and a dark shade of the colour.
+gboolean DrawColorFace(GtkWidget* a, cairo_t* cr, gpointer d) {
+  const Control& col = *static_cast<const Control*>(d);
+  const int width = gtk_widget_get_allocated_width(a), height = gtk_widget_get_allocated_height(a);
+  auto source = [cr](controls::ButtonRgb c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+  };
+  const controls::ButtonRgb face{col.color.r, col.color.g, col.color.b};
+  source(face);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  controls::ButtonCaption caption = controls::ColorButtonCaption(Utf8(col.caption));
+  PangoLayout* l = gtk_widget_create_pango_layout(a, caption.text.c_str());
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(l, &tw, &th);
+  controls::CaptionPlace at =
+      controls::ColorButtonCaptionAt(controls::CaptionAlign::kMiddleCenter, width, height, tw, th);
+  if (gtk_widget_is_sensitive(a)) {
+    source({});  // the window-text colour
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, l);
+  } else {
+    source(controls::ColorButtonLightShade(face));
+    cairo_move_to(cr, at.x + 1, at.y + 1);
+    pango_cairo_show_layout(cr, l);
+    source(controls::ColorButtonDarkShade(face));
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, l);
+  }
+  g_object_unref(l);
+  return TRUE;
 }
 
 GtkWidget* Caption(const std::string& sjis) {
@@ -196,21 +231,21 @@ void MainWindow::AddControl(Page&, Control& c, std::map<std::string, GtkWidget*>
     }
     case CtlKind::kColor: {
       GtkWidget* row = in_row("color", 4);
-      GtkWidget* cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-      gtk_box_pack_start(GTK_BOX(cell), Caption(c.caption), FALSE, FALSE, 0);
       w.main = gtk_button_new();
       GtkWidget* face = gtk_drawing_area_new();
-      gtk_widget_set_size_request(face, 60, 14);
-      g_signal_connect(face, "draw", G_CALLBACK(+[](GtkWidget* a, cairo_t* cr, gpointer d) -> gboolean {
-                         const Control& col = *static_cast<const Control*>(d);
-                         cairo_set_source_rgb(cr, col.color.r / 255.0, col.color.g / 255.0, col.color.b / 255.0);
-                         cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(a), gtk_widget_get_allocated_height(a));
-                         cairo_fill(cr);
-                         return TRUE;
-                       }), &c);
+      // The caption sits on the face; the face is as large as the caption with its margins.
+      {
+        PangoLayout* l = gtk_widget_create_pango_layout(
+            face, controls::ColorButtonCaption(Utf8(c.caption)).text.c_str());
+        int tw = 0, th = 0;
+        pango_layout_get_pixel_size(l, &tw, &th);
+        g_object_unref(l);
+        const int margin = 2 * (controls::kColorButtonBevel + controls::kColorButtonSpacing);
+        gtk_widget_set_size_request(face, std::max(60, tw + margin), th + margin);
+      }
+      g_signal_connect(face, "draw", G_CALLBACK(DrawColorFace), &c);
       gtk_container_add(GTK_CONTAINER(w.main), face);
-      gtk_box_pack_start(GTK_BOX(cell), w.main, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(row), cell, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(row), w.main, FALSE, FALSE, 0);
       break;
     }
     case CtlKind::kButton: {

@@ -135,6 +135,11 @@ TEST(SettingsStoreTest, EncodingsAndFailures) {
             "TRUE");
   SetEmulateFax("");
   EXPECT_TRUE(plat::ProfileValue(kMainIni, "Emulate", "Fax").has_value());
+  // Long values are cut at 2046 bytes, but never through a double-byte character.
+  SetEmulateTempDirectory(std::string(3000, 'a'));
+  EXPECT_EQ(GetEmulateTempDirectory(), std::string(2046, 'a'));
+  SetEmulateTempDirectory(std::string(2045, 'a') + "\x93\xfa" + "bb");
+  EXPECT_EQ(GetEmulateTempDirectory(), std::string(2045, 'a'));
 }
 
 // The machine's registry copy wins; the user's copy is the registry's alone.

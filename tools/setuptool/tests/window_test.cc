@@ -2,13 +2,13 @@
 // refuses a second start; a node dragged in the tree keeps its place after a restart; the page
 // groups are shown in turn and render their labels (no text lacks a glyph in the window's
 // fonts, and each page shows its title); a page's header strip has the grey of its band in
-// every column; changing the output page to the PDF kind and a folder
-// port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
-// system's kinds; the version list draws its warning mark; a number typed over is replaced;
-// unticking one debug level keeps the levels the page has no box for; a driver list edited on
-// the grid keeps the stored drivers not installed here; a drag held below the grid scrolls it
-// to its last row; the grid paints its lines, outline and focus rectangle from its first show,
-// with rows as tall as a larger desktop font.
+// every column; a disabled colour button embosses its caption; changing the output page to
+// the PDF kind and a folder port, then OK, writes exactly those two keys (crudini). A fresh
+// settings folder offers the system's kinds; the version list draws its warning mark; a number
+// typed over is replaced; unticking one debug level keeps the levels the page has no box for; a
+// driver list edited on the grid keeps the stored drivers not installed here; a drag held below
+// the grid scrolls it to its last row; the grid paints its lines, outline and focus rectangle
+// from its first show, with rows as tall as a larger desktop font.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -88,6 +88,15 @@ struct Shot {
     for (int r = y; r < y + h && r < kWinH; ++r)
       out += rgb.substr(static_cast<size_t>(3 * (r * kWinW + x)), static_cast<size_t>(3 * w));
     return out;
+  }
+  // Pixels of exactly this colour.
+  int Exactly(int x, int y, int w, int h, unsigned char r, unsigned char g, unsigned char b) const {
+    int n = 0;
+    std::string c = Crop(x, y, w, h);
+    for (size_t i = 0; i + 2 < c.size(); i += 3)
+      n += static_cast<unsigned char>(c[i]) == r && static_cast<unsigned char>(c[i + 1]) == g &&
+           static_cast<unsigned char>(c[i + 2]) == b;
+    return n;
   }
   // Pixels dark enough to be text.
   int Dark(int x, int y, int w, int h) const {
@@ -235,7 +244,10 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   ASSERT_TRUE(display.ok());
   setenv("DISPLAY", display.name().c_str(), 1);
   std::string folder = home.Path("pdf-out");
-  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=RPDL2\nPreview=0\n");
+  // Black and white preview: the display colours' group, and so its colour buttons, are
+  // disabled; the lines' button is orange (200, 100, 30).
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=RPDL2\nPreview=0\n"
+                                "[Emulate]\nScreenColor=Mono\nLineColor=200,100,30\n");
   home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"));
   home.WriteIni("WIN.INI", "[ports]\n" + folder + "=\n");
   home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
@@ -303,6 +315,12 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
     shown = s.Crop(202, 16, 421, 120);
     ++seen;
     EXPECT_GT(s.Dark(202, 16, 421, 40), 30) << "no title on " << plat::SjisToUtf8(rows[i]->caption);
+    if (rows[i]->page == 12) {
+      // A disabled colour button embosses its caption on its face: one pixel right and down
+      // in the face + 64 per channel (255, 164, 94), then in place in - 64 (136, 36, 0).
+      EXPECT_GE(s.Exactly(202, 56, 421, 400, 255, 164, 94), 3) << "no light shade of the caption";
+      EXPECT_GE(s.Exactly(202, 56, 421, 400, 136, 36, 0), 3) << "no dark shade of the caption";
+    }
   }
   EXPECT_EQ(seen, 24);
   std::string log = paxtest::ReadAll(home.Path("setuptool.Log"));
