@@ -201,8 +201,9 @@ namespace {
 bool ReadFormCopy(const std::string& path, std::string* out) {
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path.c_str(), &bytes) != 0) {
-    EngineLog(1, kFormReadError, path.c_str(), static_cast<long>(errno));
-    SetErrStatus(paxabi::kFormRead, "");
+    char detail[600];
+    snprintf(detail, sizeof detail, kFormReadError, path.c_str(), static_cast<long>(errno));
+    SetErrStatus(paxabi::kFormRead, detail);
     return false;
   }
   out->assign(bytes.begin(), bytes.end());

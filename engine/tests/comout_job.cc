@@ -180,6 +180,25 @@ TEST_F(ComoutTest, LinesAsSentWithoutTheCalculation) {
   EXPECT_EQ(joined.find("DROPPED"), std::string::npos) << joined;
 }
 
+// A form file gone by the time its copy is stored fails the page with -30, and the message
+// names the file.
+TEST_F(ComoutTest, FormThatCannotBeCopiedFailsThePageNamingTheFile) {
+  home.WriteFile("gone.frm", paxtest::ReadAll(paxtest::SourcePath("testing/forms/field_placement.frm")));
+  const std::string form = home.Path("gone.frm");
+  Settings("FileFormat=COMOUT\n", "[Debug]\nDebug=ON\nOutput=File\nLevel=1\nFileName=" +
+                                      home.Path("debug.log") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("gone.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(unlink(form.c_str()), 0);
+  EXPECT_EQ(KyEndPage(h), -30);
+  KyQuit(h);
+  const std::string log = paxtest::ReadAll(home.Path("debug.log"));
+  EXPECT_NE(log.find("File=[" + form + "]"), std::string::npos) << log;
+}
+
 TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(false).empty());
   ExpectReprintedAsStored();
