@@ -199,6 +199,29 @@ TEST_F(ComoutTest, FormThatCannotBeCopiedFailsThePageNamingTheFile) {
   EXPECT_NE(log.find("File=[" + form + "]"), std::string::npos) << log;
 }
 
+// Spool method 1: one "0" a page in the flags line before the trailer.
+TEST_F(ComoutTest, PageFlagsOfSpoolMethodOne) {
+  home.WriteFile("m1.frm", paxtest::ReadAll(paxtest::SourcePath("testing/forms/field_placement.frm")));
+  Settings("FileFormat=COMOUT\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("m1.prn").c_str()), 0);
+  for (int p = 1; p <= 3; ++p) {
+    ASSERT_EQ(KySetForm(h, home.Path("m1.frm").c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  const std::string doc = paxtest::ReadAll(rec.file());
+  ASSERT_GT(doc.size(), 29u);
+  EXPECT_EQ(doc.substr(0, 8), std::string("#COMOUT\0", 8));
+  EXPECT_EQ(doc.substr(doc.size() - 24, 12), "0000000003\r\n");
+  EXPECT_EQ(doc.substr(doc.size() - 24 - 5, 5), "000\r\n");
+}
+
 TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(false).empty());
   ExpectReprintedAsStored();
