@@ -227,9 +227,7 @@ TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {
   ExpectReprintedAsStored();
 }
 
-// The picture index head is "%05d,%05d" and CR LF (13 bytes); the print manager stand-in's
-// reader takes 12 (a bare LF) and refuses these pages, so the reprint of a document with
-// pictures waits for that reader.
+// The picture index head is "%05d,%05d" and CR LF (13 bytes), as the reprint reads it.
 TEST_F(ComoutTest, ReprintedDocumentWithPicturesSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(true).empty());
   ExpectReprintedAsStored();
