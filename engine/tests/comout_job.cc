@@ -222,6 +222,22 @@ TEST_F(ComoutTest, PageFlagsOfSpoolMethodOne) {
   EXPECT_EQ(doc.substr(doc.size() - 24 - 5, 5), "000\r\n");
 }
 
+// Until the job ends the document begins with a blank: a reader tells an unfinished one.
+TEST_F(ComoutTest, UnfinishedDocumentBeginsWithABlank) {
+  Settings("FileFormat=COMOUT\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("open.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(paxtest::ReadAll(rec.file()).substr(0, 8), std::string(" COMOUT\0", 8));
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(paxtest::ReadAll(rec.file()).substr(0, 8), std::string("#COMOUT\0", 8));
+}
+
 TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(false).empty());
   ExpectReprintedAsStored();
