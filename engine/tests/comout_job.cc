@@ -60,7 +60,9 @@ class ComoutTest : public PmTest {
   // Two pages of the sample form, with a Bitmap object and a picture field (DataStyle 3)
   // when pictures is set; the document's bytes.
   // form_mode: KySetForm's mode (4 and 5 turn the calculation off).
-  std::string StoreComoutJob(bool pictures, int form_mode = 1) {
+  // ignore: the [IgnoreCommand] section.
+  std::string StoreComoutJob(bool pictures, int form_mode = 1,
+                             const std::string& ignore = "[IgnoreCommand]\n1=DBGM\n") {
     logo_ = home.Path("LOGO.BMP");
     stamp_ = home.Path("STAMP.BMP");
     home.WriteFile("LOGO.BMP", SmallBmp());
@@ -74,7 +76,7 @@ class ComoutTest : public PmTest {
     }
     home.WriteFile("comout.frm", form_text_);
     form_ = home.Path("comout.frm");
-    Settings("FileFormat=COMOUT\n[IgnoreCommand]\n1=DBGM\n",
+    Settings("FileFormat=COMOUT\n" + ignore,
              "[Debug]\nDebug=ON\nOutput=File\nLevel=1\nFileName=" + home.Path("debug.log") + "\n");
     original_ = home.Path("original.prn");
     int h = KyInit();
@@ -178,6 +180,19 @@ TEST_F(ComoutTest, LinesAsSentWithoutTheCalculation) {
   EXPECT_NE(joined.find("PAGE1|"), std::string::npos) << joined;
   EXPECT_EQ(joined.find("NOSUCH"), std::string::npos) << joined;
   EXPECT_EQ(joined.find("DROPPED"), std::string::npos) << joined;
+}
+
+// The [IgnoreCommand] list ends at the first key without a value, as a missing one ends it.
+TEST_F(ComoutTest, IgnoreListEndsAtAnEmptyKey) {
+  const std::string doc =
+      StoreComoutJob(false, 1, "[IgnoreCommand]\n1=DBGM\n2=\n3=CALC\n");
+  ASSERT_GT(doc.size(), 24u);
+  const size_t index = Num(doc.substr(doc.size() - 24), 12, 10);
+  const std::string e = doc.substr(index, 58);
+  std::string joined;
+  for (const std::string& l : Lines(doc.substr(Num(e, 0, 10), Num(e, 11, 10)))) joined += l + "|";
+  EXPECT_EQ(joined.find("/{DBGM"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("/{CALC 1}/"), std::string::npos) << joined;
 }
 
 // A form file gone by the time its copy is stored fails the page with -30, and the message
