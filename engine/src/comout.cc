@@ -54,11 +54,13 @@ void LoadIgnoreList() {
   if (c.ignore_loaded) return;
   c.ignore_loaded = true;
   c.ignore.clear();
+  // Keys "1", "2", ... up to the first one without a value: an empty key ends the list as a
+  // missing one does (the profile read cannot tell them apart).
   for (int i = 1;; ++i) {
     std::string key = std::to_string(i);
     std::optional<std::string> v = plat::ProfileValue(kPm, "IgnoreCommand", key);
-    if (!v) break;
-    if (!v->empty()) c.ignore.push_back(*v);
+    if (!v || v->empty()) break;
+    c.ignore.push_back(*v);
   }
 }
 
@@ -201,8 +203,9 @@ namespace {
 bool ReadFormCopy(const std::string& path, std::string* out) {
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path.c_str(), &bytes) != 0) {
-    EngineLog(1, kFormReadError, path.c_str(), static_cast<long>(errno));
-    SetErrStatus(paxabi::kFormRead, "");
+    char detail[600];
+    snprintf(detail, sizeof detail, kFormReadError, path.c_str(), static_cast<long>(errno));
+    SetErrStatus(paxabi::kFormRead, detail);
     return false;
   }
   out->assign(bytes.begin(), bytes.end());

@@ -4,9 +4,9 @@
 // the attribute markers out of the results and turns them into attribute entries.
 //
 // Faults that the passes report rather than hide: a formula field with no formula library
-// bound (-32), a decimal calc result that cannot be kept (-10 "(CalcResult)"), an edit formula
-// that fails to run (-60 with the formula and the library's code), and a Keta override of a
-// field whose own Keta is 0 (-122: there is no pitch to scale).
+// bound (-32), a decimal calc result that cannot be kept (-10 "(CalcResult)"), and a Keta
+// override of a field whose own Keta is 0 (-122: there is no pitch to scale). A formula that
+// fails to run leaves its slot as it was: logged (level 5), no status.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -157,9 +157,9 @@ void EditOne(int i, int slot, int k, bool repeated) {
   g.fGrandTotal = false;
   uint16_t rc = RunFormula(code, result);
   if (rc != 0) {
-    // The slot keeps its text; the failure is no longer silent.
+    // The slot keeps its text and the page goes on: with [Vuzed] FuncExecute 2 an edit
+    // formula over an empty field fails on purpose, so this is no error of the page.
     EngineLog(5, " Edit Execute NG fRepFunc=[%d],errcode=[%d]", g.fRepFunc, rc);
-    SetErrStatus(paxabi::kEditCompile, (formula + " (run error " + std::to_string(rc) + ")").c_str());
     return;
   }
   uint8_t type = result[0];

@@ -60,7 +60,9 @@ class ComoutTest : public PmTest {
   // Two pages of the sample form, with a Bitmap object and a picture field (DataStyle 3)
   // when pictures is set; the document's bytes.
   // form_mode: KySetForm's mode (4 and 5 turn the calculation off).
-  std::string StoreComoutJob(bool pictures, int form_mode = 1) {
+  // ignore: the [IgnoreCommand] section.
+  std::string StoreComoutJob(bool pictures, int form_mode = 1,
+                             const std::string& ignore = "[IgnoreCommand]\n1=DBGM\n") {
     logo_ = home.Path("LOGO.BMP");
     stamp_ = home.Path("STAMP.BMP");
     home.WriteFile("LOGO.BMP", SmallBmp());
@@ -74,7 +76,7 @@ class ComoutTest : public PmTest {
     }
     home.WriteFile("comout.frm", form_text_);
     form_ = home.Path("comout.frm");
-    Settings("FileFormat=COMOUT\n[IgnoreCommand]\n1=DBGM\n",
+    Settings("FileFormat=COMOUT\n" + ignore,
              "[Debug]\nDebug=ON\nOutput=File\nLevel=1\nFileName=" + home.Path("debug.log") + "\n");
     original_ = home.Path("original.prn");
     int h = KyInit();
@@ -180,14 +182,83 @@ TEST_F(ComoutTest, LinesAsSentWithoutTheCalculation) {
   EXPECT_EQ(joined.find("DROPPED"), std::string::npos) << joined;
 }
 
+// The [IgnoreCommand] list ends at the first key without a value, as a missing one ends it.
+TEST_F(ComoutTest, IgnoreListEndsAtAnEmptyKey) {
+  const std::string doc =
+      StoreComoutJob(false, 1, "[IgnoreCommand]\n1=DBGM\n2=\n3=CALC\n");
+  ASSERT_GT(doc.size(), 24u);
+  const size_t index = Num(doc.substr(doc.size() - 24), 12, 10);
+  const std::string e = doc.substr(index, 58);
+  std::string joined;
+  for (const std::string& l : Lines(doc.substr(Num(e, 0, 10), Num(e, 11, 10)))) joined += l + "|";
+  EXPECT_EQ(joined.find("/{DBGM"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("/{CALC 1}/"), std::string::npos) << joined;
+}
+
+// A form file gone by the time its copy is stored fails the page with -30, and the message
+// names the file.
+TEST_F(ComoutTest, FormThatCannotBeCopiedFailsThePageNamingTheFile) {
+  home.WriteFile("gone.frm", paxtest::ReadAll(paxtest::SourcePath("testing/forms/field_placement.frm")));
+  const std::string form = home.Path("gone.frm");
+  Settings("FileFormat=COMOUT\n", "[Debug]\nDebug=ON\nOutput=File\nLevel=1\nFileName=" +
+                                      home.Path("debug.log") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("gone.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(unlink(form.c_str()), 0);
+  EXPECT_EQ(KyEndPage(h), -30);
+  KyQuit(h);
+  const std::string log = paxtest::ReadAll(home.Path("debug.log"));
+  EXPECT_NE(log.find("File=[" + form + "]"), std::string::npos) << log;
+}
+
+// Spool method 1: one "0" a page in the flags line before the trailer.
+TEST_F(ComoutTest, PageFlagsOfSpoolMethodOne) {
+  home.WriteFile("m1.frm", paxtest::ReadAll(paxtest::SourcePath("testing/forms/field_placement.frm")));
+  Settings("FileFormat=COMOUT\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("m1.prn").c_str()), 0);
+  for (int p = 1; p <= 3; ++p) {
+    ASSERT_EQ(KySetForm(h, home.Path("m1.frm").c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  const std::string doc = paxtest::ReadAll(rec.file());
+  ASSERT_GT(doc.size(), 29u);
+  EXPECT_EQ(doc.substr(0, 8), std::string("#COMOUT\0", 8));
+  EXPECT_EQ(doc.substr(doc.size() - 24, 12), "0000000003\r\n");
+  EXPECT_EQ(doc.substr(doc.size() - 24 - 5, 5), "000\r\n");
+}
+
+// Until the job ends the document begins with a blank: a reader tells an unfinished one.
+TEST_F(ComoutTest, UnfinishedDocumentBeginsWithABlank) {
+  Settings("FileFormat=COMOUT\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("open.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(paxtest::ReadAll(rec.file()).substr(0, 8), std::string(" COMOUT\0", 8));
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(paxtest::ReadAll(rec.file()).substr(0, 8), std::string("#COMOUT\0", 8));
+}
+
 TEST_F(ComoutTest, ReprintedDocumentSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(false).empty());
   ExpectReprintedAsStored();
 }
 
-// The picture index head is "%05d,%05d" and CR LF (13 bytes); the print manager stand-in's
-// reader takes 12 (a bare LF) and refuses these pages, so the reprint of a document with
-// pictures waits for that reader.
+// The picture index head is "%05d,%05d" and CR LF (13 bytes), as the reprint reads it.
 TEST_F(ComoutTest, ReprintedDocumentWithPicturesSpoolsTheOriginalBytes) {
   ASSERT_FALSE(StoreComoutJob(true).empty());
   ExpectReprintedAsStored();

@@ -247,9 +247,10 @@ TEST_F(FormulaTest, EmptyFieldsAnswerByFuncExecute) {
     engine::ResetEngineStatus();
     SetSlot(1, "kept");
     Pages();
-    // FuncExecute 2: the empty field fails the formula, and the edit pass says so (-60).
+    // FuncExecute 2: the empty field fails the formula, which leaves the slot as it was and
+    // is no error of the page.
     EXPECT_EQ(Slot(1), fe == 2 ? "kept" : "!");
-    EXPECT_EQ(engine::EngineStatus(), fe == 2 ? -60 : 0);
+    EXPECT_EQ(engine::EngineStatus(), 0);
     TearDown();
     SetUp();
   }
@@ -266,7 +267,8 @@ struct FailCase {
 const FailCase kFailures[] = {
     {"calc does not compile", "1 +", "", true, -51, "9"},
     {"edit does not compile", "", "STR(", true, -60, "9"},
-    {"edit does not run", "", "REP(\"x\", 600)", true, -60, "9"},  // 1004 at run time
+    {"edit that does not run keeps the text, no status", "", "REP(\"x\", 600)", true, 0,
+     "9"},  // 1004 at run time
     {"unknown field", "", "NOSUCH + 1", true, -50, "9"},
     {"no formula library", "1 + 1", "", false, -32, "9"},
     {"no formula library, edit", "", "STR(1)", false, -32, "9"},
