@@ -132,6 +132,14 @@ TEST_P(PmSelectionTest, PagesAndCopies) {
   EXPECT_EQ(PrintedPages(again), c.printed);
 }
 
+// A PAGESET.INI value longer than the list's room comes back as its first 250 characters:
+// the 250th is the "3" here.
+const std::string kLongPageList = "1" + std::string(247, 'x') + ",3" + [] {
+  std::string more;
+  for (int i = 0; i < 25; ++i) more += ",4";
+  return more;
+}();
+
 const SelectionCase kSelections[] = {
     {"AllPages", 3, 1, 3, 0, nullptr, 255, 0, {1, 2, 3}},
     {"StartAndEndArePageNumbersWithoutAList", 5, 2, 4, 0, nullptr, 255, 0, {2, 3, 4}},
@@ -145,6 +153,7 @@ const SelectionCase kSelections[] = {
     // CopyUnit 2: the back-end repeats each page.
     {"CopiesByPage", 2, 1, 2, 0, nullptr, 3, 2, {1, 1, 1, 2, 2, 2}},
     {"CopiesByPageInAList", 3, 1, 2, 7, "3,1", 2, 2, {3, 3, 1, 1}},
+    {"PageSetValueCutAt250Characters", 4, 1, 2, 7, kLongPageList.c_str(), 255, 0, {1, 3}},
     {"ComoutPageList", 4, 1, 3, 7, "4,1,3", 255, 0, {4, 1, 3}, true},
     {"ComoutCopiesByDocument", 2, 1, 2, 0, nullptr, 3, 1, {1, 2, 1, 2, 1, 2}, true},
     // Without a page list the document's own copy commands stand: no "/{COPY 3}/" is added.
