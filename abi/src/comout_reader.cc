@@ -6,6 +6,7 @@
 // selection of a reprint) and the print manager's stand-in read the documents here.
 #include "abi/comout_reader.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,7 +147,9 @@ size_t PicturesSize(const std::vector<Picture>& list, bool repeats) {
 bool IsComoutFile(int fd) {
   char head[8];
   if (!ReadAt(fd, 0, head, 8)) return false;
-  return (memcmp(head, "#COMOUT", 8) == 0 || memcmp(head, " COMOUT", 8) == 0);
+  // Letters in any case: the print manager compares the head without regard to case.
+  return (head[0] == '#' || head[0] == ' ') && strncasecmp(head + 1, "COMOUT", 6) == 0 &&
+         head[7] == '\0';
 }
 
 int ComoutPageCount(int fd) {

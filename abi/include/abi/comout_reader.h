@@ -10,7 +10,7 @@
 
 namespace paxabi {
 
-// True when the file starts with "#COMOUT" or " COMOUT" and a NUL.
+// True when the file starts with "#COMOUT" or " COMOUT" (letters in any case) and a NUL.
 bool IsComoutFile(int fd);
 // Page 1..count, or -1 for the final command block; false when it is not there or damaged.
 // reprint_flags, when not empty, goes into the read's block as the pointer block's re-print

@@ -372,6 +372,9 @@ TEST_F(PmTest, ComoutPrintFlagsAndPageList) {
   size_t flags = doc.size() - 4 - 26;
   ASSERT_EQ(doc.substr(flags, 4), "1111");  // spool method 2 printed every page
   doc.replace(flags, 4, "0100");
+  // The head is known in any case of its letters.
+  ASSERT_EQ(doc.compare(0, 8, std::string("#COMOUT\0", 8)), 0);
+  doc.replace(0, 7, "#comOut");
   std::string path = home.Path("flagged.dat");
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(doc.data(), 1, doc.size(), f);
