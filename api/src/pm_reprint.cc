@@ -204,9 +204,11 @@ SpoolInfoClient& SpoolInfo() {
 
 // Progress notices. A print-server process with KyPmSetSpoolInfo bound tells the print
 // manager directly; otherwise there is no window layer to carry WM_COPYDATA to notifyWindow
-// here, so the notice is logged.
+// here, so the notice is logged. The back-end keeps the callbacks after the reprint call:
+// in job spool mode the job's last byte count comes at the KyQuit that ends it, and it goes
+// the same way while the library is held.
 void Notice(int kind, uint32_t value, int user) {
-  if (SpoolInfo().set && Current()) {
+  if (SpoolInfo().set) {
     SpoolInfo().set("localhost", kind, user, static_cast<int>(value));
     return;
   }
