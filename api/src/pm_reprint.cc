@@ -448,7 +448,9 @@ int PutPageImage(Reprint& r, PageRead& pr, bool first, int page) {
   } else if (in.copy_unit() == 1) {
     p.Copies = 1;
   }
-  SetPageNumberFields(pr, r.total, page);
+  // DocInfo's page count in both sources: only the document-file source's Comout pages count
+  // the pages of the document record (r.total there).
+  SetPageNumberFields(pr, r.info.total(), page);
   if (CallFunc4PM(1, 0, &pr.set, reinterpret_cast<char*>(&pr.counts), 0) < 0) return -11;
   uint32_t mask = 0;
   for (int k = 0; k < 30 && pr.part_flags[k]; ++k)
