@@ -927,13 +927,17 @@ extern "C" PAXMERE_EXPORT int KyPrintStart4PM(int handle, char* doc_file, int st
     uint8_t zero[kDocInfoSize] = {};
     Reprint r;
     r.info.p = doc_info ? static_cast<uint8_t*>(doc_info) : zero;
-    LogF(2,
-         "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
-         "%d(Idx),...\r\n",
-         handle, doc_file ? doc_file : "", start, end, kind ? kind : "", port ? port : "",
-         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(notify_window)),
-         doc_name ? doc_name : "", index);
-    LogF(2, kDocInfoLog, r.info.copy(), r.info.tray(), r.info.reg(), r.info.copy_unit());
+    // The temporary source's two lines: the first runs on into the second, and neither ends
+    // a line of its own, as the system wrote them. The document-file source writes neither.
+    if (!r.info.doc_file_source()) {
+      LogF(2,
+           "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
+           "%d(Idx),...",
+           handle, doc_file ? doc_file : "", start, end, kind ? kind : "", port ? port : "",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(notify_window)),
+           doc_name ? doc_name : "", index);
+      LogF(2, kDocInfoLog, r.info.copy(), r.info.tray(), r.info.reg(), r.info.copy_unit());
+    }
     KySession& s = Session();
     r.handle = s.handle;
     r.start = start;

@@ -85,7 +85,7 @@ bool MakePreviewTempName(std::string* name, const char* prefix, int* fd_out) {
   plat::TempFile f = plat::CreateTempFile(prefix, ".TMP", dir);
   if (f.fd < 0 && !dir.empty()) f = plat::CreateTempFile(prefix, ".TMP", "");
   if (f.fd < 0) {
-    LogF(1, "GetTempPath(..) Error=[%ld]\r\n", static_cast<long>(errno));
+    LogF(1, "GetTempPath(..) Error=[%ld]", static_cast<long>(errno));
     name->clear();
     return false;
   }

@@ -359,6 +359,36 @@ TEST_F(PmTest, ComoutDocumentReprintedByteForByte) {
   EXPECT_EQ(paxtest::RunTool({"cmp", original, again}).exit_code, 0);
 }
 
+// The call's two log lines at its start, as the system writes them: the first runs on into
+// the second, which ends without a line end of its own. The document-file source writes
+// neither (it leaves before them).
+TEST_F(PmTest, ReprintLogsTheCallAndItsDocInfo) {
+  const std::string log = home.Path("debug.log"), out = home.Path("again.pdf");
+  Settings("", "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+  DocInfo info;
+  info.b[8] = 2;    // Copy
+  info.b[9] = 255;  // nTray
+  info.b[31] = 1;   // CopyUnit
+  EXPECT_EQ(Reprint(home.Path("none.dat"), out, 1, 3, info), -1);  // no such document
+  const std::string text = paxtest::ReadAll(log);
+  const std::string line = "\"" + home.Path("none.dat") + "\", 1(Start), 3(End), \"PDF\", \"" +
+                           out +
+                           "\", 0, \"reprint\", -1(Idx),...  \xA5\xA5\xA5 (DocInfo) Copy=[2], "
+                           "nTray=[255], Reg=[0], CopyUnit=[1](1;\x95\x94\x92P\x88\xCA, "
+                           "2;\xBD\xC0\xAF\xB8)";
+  size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t begin = text.rfind('\n', at) + 1;  // the handle stands between
+  EXPECT_EQ(text.compare(begin, 16, "KyPrintStart4PM("), 0) << text.substr(begin, at - begin);
+  EXPECT_NE(text.compare(at + line.size(), 2, "\r\n"), 0) << text;
+
+  std::filesystem::remove(log);
+  DocInfo file_source;
+  file_source.I32(324, 1);
+  Reprint(home.Path("none.dat"), out, 1, 3, file_source);
+  EXPECT_EQ(paxtest::ReadAll(log).find("KyPrintStart4PM("), std::string::npos);
+}
+
 TEST_F(PmTest, ComoutPrintFlagsAndPageList) {
   Settings("FileFormat=COMOUT\nUsePageIniFile=True\n");
   std::filesystem::create_directories(pm_dir_);
@@ -525,7 +555,8 @@ TEST_F(PmTest, DamagedComoutDocumentsGiveAStatus) {
 }
 
 TEST_F(PmTest, BitmapFieldListOfCallFunc12) {
-  Settings("");
+  const std::string log = home.Path("debug.log");
+  Settings("", "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
   int h = KyInit();
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
@@ -534,6 +565,11 @@ TEST_F(PmTest, BitmapFieldListOfCallFunc12) {
   EXPECT_EQ(KyCallFunc4PM(12, 15, nullptr, name, 0), -1);
   EXPECT_EQ(KyCallFunc4PM(12, -1, nullptr, name, 0), -1);
   EXPECT_EQ(KyCallFunc4PM(12, 3, nullptr, name, 0), 0);
+  // The line as the system writes it, with no line end of its own.
+  EXPECT_NE(paxtest::ReadAll(log).find(
+                "BMP Field Set FldIdx=[3], FileName=[/tmp/picture.bmp]KyCallFunc4PM Exit ...\r\n"),
+            std::string::npos)
+      << paxtest::ReadAll(log);
   EXPECT_STREQ(KyGetBmpFileName(3), "/tmp/picture.bmp");
   EXPECT_EQ(KyGetBmpFileName(-1), nullptr);
   EXPECT_EQ(KyGetBmpFileName(3), nullptr);
