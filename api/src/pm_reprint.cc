@@ -305,8 +305,9 @@ void FindLastPageCommands(Reprint& r) {
     size_t n = strnlen(c + at, last.header.command_len - at);
     std::string line(c + at, n);
     at += n + 1;
+    // The first entry equal to the line, flagged or not: an entry listed twice is sent once.
     for (size_t i = 0; i < l.list.size(); ++i)
-      if (!l.flags[i] && plat::SjisEqualNoCase(l.list[i], line)) {
+      if (plat::SjisEqualNoCase(l.list[i], line)) {
         l.flags[i] = true;
         break;
       }

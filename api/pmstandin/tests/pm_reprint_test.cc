@@ -429,16 +429,18 @@ extern "C" int KySetDocName(const char* name);
 extern "C" int KyComout(int handle, const char* text);
 namespace {
 
-// [LastPage] Command is read once per process: the case runs in a process of its own.
+// [LastPage] Command is read once per process: the case runs in a process of its own. Each
+// line of the last page flags the first entry equal to it: the line twice on the page, and
+// twice in the list, is sent once.
 TEST_F(PmTest, LastPageCommandsComeBeforeTheEndOfAShortRange) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Settings("FileFormat=COMOUT\n[LastPage]\nCommand=/{SORT 1}/,/{STAP 2}/\n");
+  Settings("FileFormat=COMOUT\n[LastPage]\nCommand=/{SORT 1}/,/{STAP 2}/,/{stap 2}/\n");
   auto run = [&]() -> bool {
     int h = KyInit();
     if (h <= 0 || KySetSpoolFileName(home.Path("original.prn").c_str()) != 0) return false;
     for (int p = 1; p <= 5; ++p) {
       KySetForm(h, form_.c_str(), 1);
-      if (p == 5) KyComout(h, "/{STAP 2}/");
+      if (p == 5) KyComout(h, "/{STAP 2}/"), KyComout(h, "/{STAP 2}/");
       KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str());
       KyEndPage(h);
     }
@@ -455,7 +457,7 @@ TEST_F(PmTest, LastPageCommandsComeBeforeTheEndOfAShortRange) {
     std::vector<size_t> eofd, stap;
     for (size_t i = 0; i < sent.size(); ++i) {
       if (sent[i] == "/{EOFD}/") eofd.push_back(i);
-      if (sent[i] == "/{STAP 2}/") stap.push_back(i);
+      if (sent[i] == "/{STAP 2}/" || sent[i] == "/{stap 2}/") stap.push_back(i);
     }
     // Only the command page 5 holds, once, before the end of page 3 (the range's last).
     return eofd.size() == 2 && stap.size() == 1 && stap[0] > eofd[0] && stap[0] < eofd[1];
