@@ -298,6 +298,7 @@ int EnablePreview(int handle, int on, int data_input) {
       int loaded = LoadPreviewer(true);
       if (loaded != 0) return s.status = loaded;
       if (!StartLoadedBackend()) return s.status;
+      LogPreviewerEntries();
     }
     Emulate("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
     if (!p.output_kept) p.output_before = plat::ProfileValue("QZREPORT.INI", "Emulate", "Output");

@@ -424,6 +424,14 @@ TEST_F(PreviewTest, FailedRecordingFailsThePrint) {
   const size_t at = text.find("GetTempPath(..) Error=[2]");
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_NE(text.compare(at + 25, 2, "\r\n"), 0) << text.substr(at, 80);
+  // KyEnablePreview logs the previewer's entries once it has started, in lines of its own.
+  const size_t enable = text.find("KyEnablePreview("), entries = text.find("\nfrom1A=[");
+  ASSERT_NE(entries, std::string::npos) << text;
+  EXPECT_LT(enable, entries);
+  const std::string line = text.substr(entries + 1, text.find("\r\n", entries) - entries - 1);
+  EXPECT_NE(line.find(", AllocInitialize=["), std::string::npos) << line;
+  EXPECT_NE(line.find(", DeAlloc=["), std::string::npos) << line;
+  EXPECT_EQ(line.compare(line.rfind(", "), 13, ", GetStatus=["), 0) << line;
   setenv("TMPDIR", tmp_.c_str(), 1);
   WriteSettings("");
 
