@@ -110,7 +110,7 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
   return 0;
 }
 
-void BindBackendEntries() {
+void BindBackendEntries(bool log_init_lines) {
   BackendEntries& e = Session().entries;
   Bind(&e.from1A, "from1A");
   Bind(&e.AllocInitialize, "AllocInitialize");
@@ -124,7 +124,7 @@ void BindBackendEntries() {
   Bind(&e.SetPrinterGroupName, "SetPrinterGroupName");
   Bind(&e.PreLoadForm, "PreLoadForm");
   Bind(&e.from1AData, "from1AData");
-  if (!DebugOn()) return;
+  if (!DebugOn() || !log_init_lines) return;
   auto a = [](auto p) { return Addr(reinterpret_cast<const void*>(p)); };
   LogF(3, "KyInit from1A=[%lx], AllocInitialize=[%lx]\r\n", a(e.from1A), a(e.AllocInitialize));
   LogF(3, "KyInit DeAlloc=[%lx], GetStatus=[%lx]\r\n", a(e.DeAlloc), a(e.GetStatus));
@@ -136,6 +136,18 @@ void BindBackendEntries() {
   LogF(3, "KyInit InitPrinter=[%lx], SetPrintereGroupName=[%lx]\r\n", a(e.InitPrinter),
        a(e.SetPrinterGroupName));
   LogF(3, "KyInit InitPrinter=[%lx], PreLoadForm=[%lx]\r\n", a(e.InitPrinter), a(e.PreLoadForm));
+}
+
+void LogPreviewerEntries() {
+  if (!DebugOn()) return;
+  const BackendEntries& e = Session().entries;
+  auto a = [](auto p) { return Addr(reinterpret_cast<const void*>(p)); };
+  LogF(3, "from1A=[%lx], AllocInitialize=[%lx], DeAlloc=[%lx], GetStatus=[%lx]\r\n", a(e.from1A),
+       a(e.AllocInitialize), a(e.DeAlloc), a(e.GetStatus));
+  LogF(3, "InitPrinter=[%lx], Start_End_Signal=[%lx], VuzedCall=[%lx], GetAttribute=[%lx]\r\n",
+       a(e.InitPrinter), a(e.Start_End_Signal), a(e.VuzedCall), a(e.GetAttribute));
+  LogF(3, "SetPrinterKind=[%lx], SetPrinterGroupName=[%lx], PreLoadForm=[%lx]\r\n",
+       a(e.SetPrinterKind), a(e.SetPrinterGroupName), a(e.PreLoadForm));
 }
 
 bool BackendComplete() {

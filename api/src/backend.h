@@ -11,8 +11,11 @@ namespace printapi {
 // Compares the module's file version with expected: 0, or -9 with [Version] Check on.
 int VerifyDllVersion(plat::ModuleHandle module, const std::string& expected);
 
-// Binds the eleven entries by name (missing ones stay null) and logs their addresses.
-void BindBackendEntries();
+// Binds the eleven entries by name (missing ones stay null); KyInit's binding logs their
+// addresses in its seven lines.
+void BindBackendEntries(bool log_init_lines = true);
+// The previewer's entries as KyEnablePreview logs them once it has started (three lines).
+void LogPreviewerEntries();
 // Whether the bound back-end offers the entries the session cannot go without.
 bool BackendComplete();
 // Loads the kind's back-end library, checks its version and binds its entries (KyInit and

@@ -5,6 +5,7 @@
 // GetPcFaxPrinter finds the printer of the PC-FAX driver among the platform's printers.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "abi/status.h"
@@ -111,10 +112,14 @@ int SendFaxPress(int handle, const char* text_arg) {
   return s.status;
 }
 
-int Finish(const char* name, int handle, int result) {
+// The common end: the status text, the exit line, and the result line with the call's texts
+// plain or quoted as [Debug] DoubleQoutation says.
+int Finish(const char* name, int handle, std::initializer_list<std::string> texts, int result) {
   LogLastError();
   LogF(9, "%s Exit ... Return=[%d]\r\n", name, result);
-  LogF(2, "%s(%d) = [%d]\r\n", name, handle, result);
+  std::string line = std::string(name) + "(" + std::to_string(handle);
+  for (const std::string& t : texts) line += DoubleQuotation() ? ", \"" + t + "\"" : "," + t;
+  LogF(2, "%s) = [%d]\r\n", line.c_str(), result);
   return result;
 }
 
@@ -168,11 +173,8 @@ PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* sec
   if (printapi::RemoteMode()) return printapi::KyStartSendFaxRemote(handle, first, second);
   return Guard([&] {
     int r = printapi::StartSendFax(handle, first, second);
-    printapi::LogLastError();
-    printapi::LogF(9, "KyStartSendFax Exit ... Return=[%d]\r\n", r);
-    printapi::LogF(2, "KyStartSendFax(%d,\"%s\",\"%s\") = [%d]\r\n", handle,
-                   printapi::LoggedFaxText(first ? first : "").c_str(), second ? second : "", r);
-    return r;
+    return printapi::Finish("KyStartSendFax", handle,
+                            {printapi::LoggedFaxText(first ? first : ""), second ? second : ""}, r);
   });
 }
 
@@ -180,14 +182,15 @@ PAXMERE_EXPORT int KyEndSendFax(int handle) {
   PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyEndSendFaxRemote(handle);
   return Guard(
-      [&] { return printapi::Finish("KyEndSendFax", handle, printapi::EndSendFax(handle)); });
+      [&] { return printapi::Finish("KyEndSendFax", handle, {}, printapi::EndSendFax(handle)); });
 }
 
 PAXMERE_EXPORT int KySendFaxPress(int handle, const char* text) {
   PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySendFaxPressRemote(handle, text);
   return Guard([&] {
-    return printapi::Finish("KySendFaxPress", handle, printapi::SendFaxPress(handle, text));
+    return printapi::Finish("KySendFaxPress", handle, {text ? text : ""},
+                            printapi::SendFaxPress(handle, text));
   });
 }
 

@@ -173,7 +173,7 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n) {
       SendCommand("/{GETV 0}/");
       int fields = s.field_lines;
       if (a < 0 || a >= fields) return -1;
-      LogF(3, "BMP Field Set FldIdx=[%d], FileName=[%s]\r\n", a, text ? text : "");
+      LogF(3, "BMP Field Set FldIdx=[%d], FileName=[%s]", a, text ? text : "");
       std::vector<std::string>& names = B().bmp_names;
       // KyGetBmpFileName(-1) freed the list since: start a new one.
       if (!names.empty() && !KyGetBmpFileName(0)) names.clear();

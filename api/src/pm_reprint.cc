@@ -204,9 +204,11 @@ SpoolInfoClient& SpoolInfo() {
 
 // Progress notices. A print-server process with KyPmSetSpoolInfo bound tells the print
 // manager directly; otherwise there is no window layer to carry WM_COPYDATA to notifyWindow
-// here, so the notice is logged.
+// here, so the notice is logged. The back-end keeps the callbacks after the reprint call:
+// in job spool mode the job's last byte count comes at the KyQuit that ends it, and it goes
+// the same way while the library is held.
 void Notice(int kind, uint32_t value, int user) {
-  if (SpoolInfo().set && Current()) {
+  if (SpoolInfo().set) {
     SpoolInfo().set("localhost", kind, user, static_cast<int>(value));
     return;
   }
@@ -303,8 +305,9 @@ void FindLastPageCommands(Reprint& r) {
     size_t n = strnlen(c + at, last.header.command_len - at);
     std::string line(c + at, n);
     at += n + 1;
+    // The first entry equal to the line, flagged or not: an entry listed twice is sent once.
     for (size_t i = 0; i < l.list.size(); ++i)
-      if (!l.flags[i] && plat::SjisEqualNoCase(l.list[i], line)) {
+      if (plat::SjisEqualNoCase(l.list[i], line)) {
         l.flags[i] = true;
         break;
       }
@@ -446,7 +449,9 @@ int PutPageImage(Reprint& r, PageRead& pr, bool first, int page) {
   } else if (in.copy_unit() == 1) {
     p.Copies = 1;
   }
-  SetPageNumberFields(pr, r.total, page);
+  // DocInfo's page count in both sources: only the document-file source's Comout pages count
+  // the pages of the document record (r.total there).
+  SetPageNumberFields(pr, r.info.total(), page);
   if (CallFunc4PM(1, 0, &pr.set, reinterpret_cast<char*>(&pr.counts), 0) < 0) return -11;
   uint32_t mask = 0;
   for (int k = 0; k < 30 && pr.part_flags[k]; ++k)
@@ -923,13 +928,17 @@ extern "C" PAXMERE_EXPORT int KyPrintStart4PM(int handle, char* doc_file, int st
     uint8_t zero[kDocInfoSize] = {};
     Reprint r;
     r.info.p = doc_info ? static_cast<uint8_t*>(doc_info) : zero;
-    LogF(2,
-         "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
-         "%d(Idx),...\r\n",
-         handle, doc_file ? doc_file : "", start, end, kind ? kind : "", port ? port : "",
-         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(notify_window)),
-         doc_name ? doc_name : "", index);
-    LogF(2, kDocInfoLog, r.info.copy(), r.info.tray(), r.info.reg(), r.info.copy_unit());
+    // The temporary source's two lines: the first runs on into the second, and neither ends
+    // a line of its own, as the system wrote them. The document-file source writes neither.
+    if (!r.info.doc_file_source()) {
+      LogF(2,
+           "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
+           "%d(Idx),...",
+           handle, doc_file ? doc_file : "", start, end, kind ? kind : "", port ? port : "",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(notify_window)),
+           doc_name ? doc_name : "", index);
+      LogF(2, kDocInfoLog, r.info.copy(), r.info.tray(), r.info.reg(), r.info.copy_unit());
+    }
     KySession& s = Session();
     r.handle = s.handle;
     r.start = start;

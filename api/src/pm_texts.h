@@ -40,9 +40,9 @@ constexpr const char* kDollarPageNumber = "$\x83y\x81[\x83W\x94\xD4\x8D\x86";  /
 constexpr const char* kOwReprintBmp = "OW\x8D\xC4\x88\xF3\x8D\xFC" "BMP%d";  // OW再印刷BMP%d
 constexpr const char* kDocInfoLog =
     "  \xA5\xA5\xA5 (DocInfo) Copy=[%d], nTray=[%d], Reg=[%d], "
-    "CopyUnit=[%d](1;\x95\x94\x92P\x88\xCA, 2;\xBD\xC0\xAF\xB8)\r\n";  //   ･･･ (DocInfo) Copy=[%d],
-                                                                       //   nTray=[%d], Reg=[%d],
-                                                                       //   CopyUnit=[%d](1;部単位,
-                                                                       //   2;ｽﾀｯｸ)\r\n
+    "CopyUnit=[%d](1;\x95\x94\x92P\x88\xCA, 2;\xBD\xC0\xAF\xB8)";  //   ･･･ (DocInfo) Copy=[%d],
+                                                                 //   nTray=[%d], Reg=[%d],
+                                                                 //   CopyUnit=[%d](1;部単位,
+                                                                 //   2;ｽﾀｯｸ)
 
 }  // namespace printapi

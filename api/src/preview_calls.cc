@@ -85,7 +85,7 @@ bool MakePreviewTempName(std::string* name, const char* prefix, int* fd_out) {
   plat::TempFile f = plat::CreateTempFile(prefix, ".TMP", dir);
   if (f.fd < 0 && !dir.empty()) f = plat::CreateTempFile(prefix, ".TMP", "");
   if (f.fd < 0) {
-    LogF(1, "GetTempPath(..) Error=[%ld]\r\n", static_cast<long>(errno));
+    LogF(1, "GetTempPath(..) Error=[%ld]", static_cast<long>(errno));
     name->clear();
     return false;
   }
@@ -298,6 +298,7 @@ int EnablePreview(int handle, int on, int data_input) {
       int loaded = LoadPreviewer(true);
       if (loaded != 0) return s.status = loaded;
       if (!StartLoadedBackend()) return s.status;
+      LogPreviewerEntries();
     }
     Emulate("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
     if (!p.output_kept) p.output_before = plat::ProfileValue("QZREPORT.INI", "Emulate", "Output");

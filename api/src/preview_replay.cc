@@ -295,7 +295,7 @@ int ReadVersionCheck(plat::ModuleHandle module, const char* key) {
 
 // Binds the loaded module; false (unloaded) when it lacks an entry the session needs.
 bool BindLoaded() {
-  BindBackendEntries();
+  BindBackendEntries(false);
   if (BackendComplete()) return true;
   FreeBackend();
   return false;

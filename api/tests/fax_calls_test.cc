@@ -73,6 +73,34 @@ TEST_F(FaxTest, FaxPressGoesOutOnAnyKind) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"/{SDFP FP-DATA}/"});
 }
 
+// The result lines at level 2 name the call's texts, plain or in double quotes as [Debug]
+// DoubleQoutation says (KySendFaxPress's left its text out, KyStartSendFax's was always
+// quoted).
+TEST_F(FaxTest, ResultLinesFollowTheQuotationSwitch) {
+  const std::string log = home.Path("debug.log");
+  for (bool quoted : {true, false}) {
+    SCOPED_TRACE(quoted ? "quoted" : "plain");
+    fs::remove(log);
+    Settings("FAX", std::string("[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=") + log +
+                        "\n" + (quoted ? "" : "DoubleQoutation=OFF\n"));
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KyStartSendFax(h, "SENDER", "0312345678"), 0);
+    ASSERT_EQ(KySendFaxPress(h, "FP"), 0);
+    ASSERT_EQ(KyEndSendFax(h), 0);
+    ASSERT_EQ(KyQuit(h), 0);
+    const std::string text = paxtest::ReadAll(log), n = std::to_string(h);
+    const std::string lines[] = {
+        quoted ? "KyStartSendFax(" + n + ", \"SENDER\", \"0312345678\") = [0]\r\n"
+               : "KyStartSendFax(" + n + ",SENDER,0312345678) = [0]\r\n",
+        quoted ? "KySendFaxPress(" + n + ", \"FP\") = [0]\r\n"
+               : "KySendFaxPress(" + n + ",FP) = [0]\r\n",
+        "KyEndSendFax(" + n + ") = [0]\r\n",
+    };
+    for (const std::string& l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
+  }
+}
+
 // A preview records the fax calls only with [PCFAX] PreviewFaxSave "true"; KySendFaxPress
 // always. The codes are read from the function file.
 TEST_F(FaxTest, PreviewRecordsFaxCallsWhenAsked) {

@@ -412,11 +412,26 @@ TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
 // A broken recording or a damaged function file reaches the caller of the print instead of
 // a print of nothing (or of part of the job) reported as success.
 TEST_F(PreviewTest, FailedRecordingFailsThePrint) {
-  // The work files cannot be made: message 359, and the print answers -33.
+  // The work files cannot be made: message 359, and the print answers -33. The failure is
+  // logged as the system writes it, with no line end of its own.
+  const std::string log = home.Path("debug.log");
   setenv("TMPDIR", home.Path("missing").c_str(), 1);
-  WriteSettings("[Emulate]\nTempDirectory=" + home.Path("missing") + "\n");
+  WriteSettings("[Emulate]\nTempDirectory=" + home.Path("missing") +
+                "\n[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
   EXPECT_EQ(Previewed(2, "77"), -33);
   EXPECT_FALSE(fs::exists(out_));
+  const std::string text = paxtest::ReadAll(log);
+  const size_t at = text.find("GetTempPath(..) Error=[2]");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.compare(at + 25, 2, "\r\n"), 0) << text.substr(at, 80);
+  // KyEnablePreview logs the previewer's entries once it has started, in lines of its own.
+  const size_t enable = text.find("KyEnablePreview("), entries = text.find("\nfrom1A=[");
+  ASSERT_NE(entries, std::string::npos) << text;
+  EXPECT_LT(enable, entries);
+  const std::string line = text.substr(entries + 1, text.find("\r\n", entries) - entries - 1);
+  EXPECT_NE(line.find(", AllocInitialize=["), std::string::npos) << line;
+  EXPECT_NE(line.find(", DeAlloc=["), std::string::npos) << line;
+  EXPECT_EQ(line.compare(line.rfind(", "), 13, ", GetStatus=["), 0) << line;
   setenv("TMPDIR", tmp_.c_str(), 1);
   WriteSettings("");
 

@@ -83,5 +83,47 @@ TEST_F(PmDocFileImagesTest, DamagedPageImageEndsTheCall) {
   EXPECT_EQ(PagesIn(Drawn()), std::vector<int>{});
 }
 
+// The page-number fields of a page image take the page count of DocInfo, as in the temporary
+// source; only Comout pages count the pages of the document record (here 2 against DocInfo's
+// 7, so the total field tells which was taken).
+TEST_F(PmDocFileImagesTest, PageImageTotalIsTheDocInfosPageCount) {
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"Totals\"\r\n"
+      "Field 1 item 0 10 1 1 1 1 600 0 150 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 0\r\n"
+      "Field 2 OW\x91\x8D\x83y\x81[\x83W\x90\x94 0 8 1 1 1 1 900 0 150 800 105 0 0 0 0 0 0 0 0 "
+      "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0\r\n"
+      "Field 3 OW\x83y\x81[\x83W\x94\xD4\x8D\x86 0 8 1 1 1 1 900 0 650 800 105 0 0 0 0 0 0 0 0 "
+      "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0\r\n";
+  Settings("");
+  home.WriteFile("totals.frm", form);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("original.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("totals.frm").c_str(), 1), 0);
+  for (int n = 1; n <= 2; ++n) {
+    ASSERT_EQ(KysOut(h, "item", ("ITEM" + std::to_string(n)).c_str()), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  ASSERT_EQ(rec.U16(6), 2);
+  std::vector<uint8_t> info = DocFileInfo(rec, 7);
+  ASSERT_EQ(Run(WithFlags(rec, 0x00), home.Path("again.prn"), info), 0);
+  const std::string drawn = Drawn();
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::string item = "text=ITEM" + std::to_string(page) + "\n";
+    size_t at = drawn.find(item);
+    ASSERT_NE(at, std::string::npos) << drawn;
+    const std::string total = "D_FieldSubXXXX\t1,1,0 x=150 y=800 p1=74 p2=0 text=7\n";
+    EXPECT_EQ(drawn.compare(at + item.size(), total.size(), total), 0) << drawn;
+    EXPECT_NE(drawn.find("y=800 p1=2 p2=57142 text=" + std::to_string(page) + "\n", at),
+              std::string::npos)
+        << drawn;
+  }
+}
+
 }  // namespace
 }  // namespace apitest

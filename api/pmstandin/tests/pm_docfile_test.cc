@@ -189,7 +189,10 @@ TEST_F(PmTest, CallFunc11WithoutAForm) {
   KyQuit(h);
 }
 
-// A print-server process with NewSetSpoolInfo tells the print manager of each job's start.
+// A print-server process with NewSetSpoolInfo tells the print manager of each job's start and
+// of the bytes sent. In job spool mode the last byte count comes with the job's end, at the
+// KyQuit after the reprint: it goes to the print manager too (it was only logged once the
+// reprint call had returned), and it is the whole job's size.
 TEST_F(PmDocFileTest, ProgressOfAPrintServerGoesToSetSpoolInfo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Settings("NewSetSpoolInfo=1\n");
@@ -197,9 +200,14 @@ TEST_F(PmDocFileTest, ProgressOfAPrintServerGoesToSetSpoolInfo) {
     Rec rec;
     std::vector<uint8_t> info;
     if (!ServerProcessJob(&rec, &info)) return false;
-    if (Run(rec.file(), home.Path("again.prn"), info, 42) != 0) return false;
+    if (Run(rec.file(), home.Path("again.prn"), info, 42, 1, 1, "[SpoolMode]\nMode=1\n") != 0)
+      return false;
     std::string notices = paxtest::ReadAll(pm_dir_ + "/Documents/SPOOLINFO.TXT");
-    return notices.rfind("localhost 1 42 ", 0) == 0;
+    std::string job_end =
+        "localhost 2 42 " + std::to_string(paxtest::ReadAll(home.Path("again.prn")).size()) + "\n";
+    fprintf(stderr, "notices:\n%s", notices.c_str());
+    return notices.rfind("localhost 1 42 ", 0) == 0 && notices.size() > job_end.size() &&
+           notices.compare(notices.size() - job_end.size(), job_end.size(), job_end) == 0;
   };
   EXPECT_EXIT({ exit(run() ? 0 : 1); }, ::testing::ExitedWithCode(0), "");
 }

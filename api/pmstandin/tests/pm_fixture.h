@@ -154,8 +154,9 @@ class PmDocFileTestBase : public PmTest {
   // Only the PDF mode (index -1) names a spool file: the other reprints print through a RAW
   // job to the port given, here a file.
   int Run(const std::string& doc, const std::string& out, std::vector<uint8_t>& info,
-          int index = 0, int start = 1, int end = 1) {
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
+          int index = 0, int start = 1, int end = 1, const std::string& report_extra = "") {
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n" + report_extra);
     int h = KyInit();
     EXPECT_GT(h, 0);
     ClearTrace();

@@ -132,6 +132,14 @@ TEST_P(PmSelectionTest, PagesAndCopies) {
   EXPECT_EQ(PrintedPages(again), c.printed);
 }
 
+// A PAGESET.INI value longer than the list's room comes back as its first 250 characters:
+// the 250th is the "3" here.
+const std::string kLongPageList = "1" + std::string(247, 'x') + ",3" + [] {
+  std::string more;
+  for (int i = 0; i < 25; ++i) more += ",4";
+  return more;
+}();
+
 const SelectionCase kSelections[] = {
     {"AllPages", 3, 1, 3, 0, nullptr, 255, 0, {1, 2, 3}},
     {"StartAndEndArePageNumbersWithoutAList", 5, 2, 4, 0, nullptr, 255, 0, {2, 3, 4}},
@@ -145,6 +153,7 @@ const SelectionCase kSelections[] = {
     // CopyUnit 2: the back-end repeats each page.
     {"CopiesByPage", 2, 1, 2, 0, nullptr, 3, 2, {1, 1, 1, 2, 2, 2}},
     {"CopiesByPageInAList", 3, 1, 2, 7, "3,1", 2, 2, {3, 3, 1, 1}},
+    {"PageSetValueCutAt250Characters", 4, 1, 2, 7, kLongPageList.c_str(), 255, 0, {1, 3}},
     {"ComoutPageList", 4, 1, 3, 7, "4,1,3", 255, 0, {4, 1, 3}, true},
     {"ComoutCopiesByDocument", 2, 1, 2, 0, nullptr, 3, 1, {1, 2, 1, 2, 1, 2}, true},
     // Without a page list the document's own copy commands stand: no "/{COPY 3}/" is added.
@@ -350,6 +359,36 @@ TEST_F(PmTest, ComoutDocumentReprintedByteForByte) {
   EXPECT_EQ(paxtest::RunTool({"cmp", original, again}).exit_code, 0);
 }
 
+// The call's two log lines at its start, as the system writes them: the first runs on into
+// the second, which ends without a line end of its own. The document-file source writes
+// neither (it leaves before them).
+TEST_F(PmTest, ReprintLogsTheCallAndItsDocInfo) {
+  const std::string log = home.Path("debug.log"), out = home.Path("again.pdf");
+  Settings("", "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
+  DocInfo info;
+  info.b[8] = 2;    // Copy
+  info.b[9] = 255;  // nTray
+  info.b[31] = 1;   // CopyUnit
+  EXPECT_EQ(Reprint(home.Path("none.dat"), out, 1, 3, info), -1);  // no such document
+  const std::string text = paxtest::ReadAll(log);
+  const std::string line = "\"" + home.Path("none.dat") + "\", 1(Start), 3(End), \"PDF\", \"" +
+                           out +
+                           "\", 0, \"reprint\", -1(Idx),...  \xA5\xA5\xA5 (DocInfo) Copy=[2], "
+                           "nTray=[255], Reg=[0], CopyUnit=[1](1;\x95\x94\x92P\x88\xCA, "
+                           "2;\xBD\xC0\xAF\xB8)";
+  size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t begin = text.rfind('\n', at) + 1;  // the handle stands between
+  EXPECT_EQ(text.compare(begin, 16, "KyPrintStart4PM("), 0) << text.substr(begin, at - begin);
+  EXPECT_NE(text.compare(at + line.size(), 2, "\r\n"), 0) << text;
+
+  std::filesystem::remove(log);
+  DocInfo file_source;
+  file_source.I32(324, 1);
+  Reprint(home.Path("none.dat"), out, 1, 3, file_source);
+  EXPECT_EQ(paxtest::ReadAll(log).find("KyPrintStart4PM("), std::string::npos);
+}
+
 TEST_F(PmTest, ComoutPrintFlagsAndPageList) {
   Settings("FileFormat=COMOUT\nUsePageIniFile=True\n");
   std::filesystem::create_directories(pm_dir_);
@@ -363,6 +402,9 @@ TEST_F(PmTest, ComoutPrintFlagsAndPageList) {
   size_t flags = doc.size() - 4 - 26;
   ASSERT_EQ(doc.substr(flags, 4), "1111");  // spool method 2 printed every page
   doc.replace(flags, 4, "0100");
+  // The head is known in any case of its letters.
+  ASSERT_EQ(doc.compare(0, 8, std::string("#COMOUT\0", 8)), 0);
+  doc.replace(0, 7, "#comOut");
   std::string path = home.Path("flagged.dat");
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(doc.data(), 1, doc.size(), f);
@@ -387,16 +429,18 @@ extern "C" int KySetDocName(const char* name);
 extern "C" int KyComout(int handle, const char* text);
 namespace {
 
-// [LastPage] Command is read once per process: the case runs in a process of its own.
+// [LastPage] Command is read once per process: the case runs in a process of its own. Each
+// line of the last page flags the first entry equal to it: the line twice on the page, and
+// twice in the list, is sent once.
 TEST_F(PmTest, LastPageCommandsComeBeforeTheEndOfAShortRange) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Settings("FileFormat=COMOUT\n[LastPage]\nCommand=/{SORT 1}/,/{STAP 2}/\n");
+  Settings("FileFormat=COMOUT\n[LastPage]\nCommand=/{SORT 1}/,/{STAP 2}/,/{stap 2}/\n");
   auto run = [&]() -> bool {
     int h = KyInit();
     if (h <= 0 || KySetSpoolFileName(home.Path("original.prn").c_str()) != 0) return false;
     for (int p = 1; p <= 5; ++p) {
       KySetForm(h, form_.c_str(), 1);
-      if (p == 5) KyComout(h, "/{STAP 2}/");
+      if (p == 5) KyComout(h, "/{STAP 2}/"), KyComout(h, "/{STAP 2}/");
       KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str());
       KyEndPage(h);
     }
@@ -413,7 +457,7 @@ TEST_F(PmTest, LastPageCommandsComeBeforeTheEndOfAShortRange) {
     std::vector<size_t> eofd, stap;
     for (size_t i = 0; i < sent.size(); ++i) {
       if (sent[i] == "/{EOFD}/") eofd.push_back(i);
-      if (sent[i] == "/{STAP 2}/") stap.push_back(i);
+      if (sent[i] == "/{STAP 2}/" || sent[i] == "/{stap 2}/") stap.push_back(i);
     }
     // Only the command page 5 holds, once, before the end of page 3 (the range's last).
     return eofd.size() == 2 && stap.size() == 1 && stap[0] > eofd[0] && stap[0] < eofd[1];
@@ -513,7 +557,8 @@ TEST_F(PmTest, DamagedComoutDocumentsGiveAStatus) {
 }
 
 TEST_F(PmTest, BitmapFieldListOfCallFunc12) {
-  Settings("");
+  const std::string log = home.Path("debug.log");
+  Settings("", "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
   int h = KyInit();
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
@@ -522,6 +567,11 @@ TEST_F(PmTest, BitmapFieldListOfCallFunc12) {
   EXPECT_EQ(KyCallFunc4PM(12, 15, nullptr, name, 0), -1);
   EXPECT_EQ(KyCallFunc4PM(12, -1, nullptr, name, 0), -1);
   EXPECT_EQ(KyCallFunc4PM(12, 3, nullptr, name, 0), 0);
+  // The line as the system writes it, with no line end of its own.
+  EXPECT_NE(paxtest::ReadAll(log).find(
+                "BMP Field Set FldIdx=[3], FileName=[/tmp/picture.bmp]KyCallFunc4PM Exit ...\r\n"),
+            std::string::npos)
+      << paxtest::ReadAll(log);
   EXPECT_STREQ(KyGetBmpFileName(3), "/tmp/picture.bmp");
   EXPECT_EQ(KyGetBmpFileName(-1), nullptr);
   EXPECT_EQ(KyGetBmpFileName(3), nullptr);

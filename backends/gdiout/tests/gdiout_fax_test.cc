@@ -475,8 +475,9 @@ TEST_F(GdioutFax, PcFaxPasswordIsNeverLogged) {
   KyQuit(h);
   std::string log = DebugLog();
   EXPECT_EQ(log.find("4711"), std::string::npos) << log;
-  EXPECT_NE(log.find("KyStartSendFax(" + std::to_string(h) + ",\"0311 0322,0,,1,SATO,INVOICE,****\""),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("KyStartSendFax(" + std::to_string(h) + ", \"0311 0322,0,,1,SATO,INVOICE,****\""),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("/{PCFD 0311 0322,0,,1,SATO,INVOICE,****}/"), std::string::npos) << log;
 }
