@@ -113,12 +113,15 @@ SaveSet& Save() {
   return s;
 }
 
-void LogCounts(const char* head, int tmp, bool with_tmp) {
+// with_tmp: null for heads without the saved Size, else the text after it (a comma in
+// SizeRestore's head).
+void LogCounts(const char* head, int tmp, const char* with_tmp) {
   const EngineTables& t = Tables();
   if (with_tmp)
-    EngineLog(5, "%s Size[%d] tmp[%d] il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]",
-              head, t.page.Size, tmp, t.line.count, t.fline.count, t.text.count, t.ftext.count,
-              t.box.count, t.fbox.count, t.field.count, t.ffield.count, t.bitmap.count);
+    EngineLog(
+        5, "%s Size[%d] tmp[%d]%s il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]",
+        head, t.page.Size, tmp, with_tmp, t.line.count, t.fline.count, t.text.count, t.ftext.count,
+        t.box.count, t.fbox.count, t.field.count, t.ffield.count, t.bitmap.count);
   else
     EngineLog(5, "%s Size[%d] il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]", head,
               t.page.Size, t.line.count, t.fline.count, t.text.count, t.ftext.count, t.box.count,
@@ -310,7 +313,7 @@ int RoundUpScaled(int x, int n) {
 }
 
 void SizeSave() {
-  LogCounts("enter SizeSave", 0, false);
+  LogCounts("enter SizeSave", 0, nullptr);
   SaveSet& s = Save();
   const EngineTables& t = Tables();
   s = SaveSet{};
@@ -324,7 +327,7 @@ void SizeSave() {
 }
 
 void SizeExc() {
-  LogCounts("enter SizeExc", 0, false);
+  LogCounts("enter SizeExc", 0, nullptr);
   SaveSet& s = Save();
   EngineTables& t = Tables();
   PageRecord& page = t.page;
@@ -400,7 +403,7 @@ void SizeExc() {
 void SizeRestore() {
   SaveSet& s = Save();
   EngineTables& t = Tables();
-  LogCounts("enter SizeRestore", s.Size, true);
+  LogCounts("enter SizeRestore", s.Size, ",");
   if (!s.saved) return;
   PageRecord& p = t.page;
   if (!s.scaled) {
@@ -430,7 +433,7 @@ void SizeRestore() {
 
 void SizeFree() {
   SaveSet& s = Save();
-  LogCounts("enter SizeFree", s.Size, true);
+  LogCounts("enter SizeFree", s.Size, "");
   s = SaveSet{};
   EngineLog(5, "ret SizeFree\n");
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -193,6 +195,38 @@ TEST_F(ReductionTest, RoundUpScaledTruncatesThenRoundsTowardsPlusInfinity) {
     int x, n, want;
   } cases[] = {{8, 4, 8}, {9, 4, 12}, {-9, 4, -8}, {0, 4, 0}, {5, 1, 5}, {7, 0, 7}};
   for (const Case& c : cases) EXPECT_EQ(engine::RoundUpScaled(c.x, c.n), c.want) << c.x;
+}
+
+// The log lines of one scaled page, in the page loop's order, with the form's Size (5), the
+// saved Size ("tmp") and the counts of Line, fLine, Text, fText, Box, fBox, Field, fField and
+// Bitmap (the form's Box, with mask "1", is an fBox). Fault pinned: SizeRestore's head lacked
+// the comma after "tmp[%d]".
+TEST_F(ReductionTest, LogLinesAroundAScaledPage) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=2\n");
+  LoadForm(0);
+  static std::vector<std::string> logged;
+  logged.clear();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 5 && (strncmp(text, "enter Size", 10) == 0 || strncmp(text, "ret Size", 8) == 0))
+      logged.push_back(text);
+  });
+  engine::State().trace_level = 1;
+  BeforePage();
+  AfterPage();
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  const std::string counts = "il,ifl,it,ift,ib,ifb,if,iff,ibm[1,0,1,0,0,1,1,0,0]";
+  const std::vector<std::string> want = {
+      "enter SizeFree Size[5] tmp[0] " + counts,
+      "ret SizeFree\n",
+      "enter SizeSave Size[5] " + counts,
+      "enter SizeExc Size[5] " + counts,
+      "enter SizeRestore Size[2] tmp[5], " + counts,
+      "ret SizeRes Size[5] tmp[5]",
+      "enter SizeFree Size[5] tmp[5] " + counts,
+      "ret SizeFree\n",
+  };
+  EXPECT_EQ(logged, want);
 }
 
 }  // namespace
