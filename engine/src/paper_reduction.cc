@@ -113,12 +113,15 @@ SaveSet& Save() {
   return s;
 }
 
-void LogCounts(const char* head, int tmp, bool with_tmp) {
+// with_tmp: null for heads without the saved Size, else the text after it (a comma in
+// SizeRestore's head).
+void LogCounts(const char* head, int tmp, const char* with_tmp) {
   const EngineTables& t = Tables();
   if (with_tmp)
-    EngineLog(5, "%s Size[%d] tmp[%d] il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]",
-              head, t.page.Size, tmp, t.line.count, t.fline.count, t.text.count, t.ftext.count,
-              t.box.count, t.fbox.count, t.field.count, t.ffield.count, t.bitmap.count);
+    EngineLog(
+        5, "%s Size[%d] tmp[%d]%s il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]",
+        head, t.page.Size, tmp, with_tmp, t.line.count, t.fline.count, t.text.count, t.ftext.count,
+        t.box.count, t.fbox.count, t.field.count, t.ffield.count, t.bitmap.count);
   else
     EngineLog(5, "%s Size[%d] il,ifl,it,ift,ib,ifb,if,iff,ibm[%d,%d,%d,%d,%d,%d,%d,%d,%d]", head,
               t.page.Size, t.line.count, t.fline.count, t.text.count, t.ftext.count, t.box.count,
@@ -249,25 +252,15 @@ void GetReduceSizeInfo() {
             r.target, static_cast<int>(r.width), static_cast<int>(r.height));
 }
 
-double GetPaperSizeTransfer(int s, int k, int width, int length) {
+namespace {
+// The measures of a scaled transfer, for its log line: target over source on each axis.
+struct TransferMeasures {
+  double h_to = 0, h_from = 0, h_ratio = 0, w_to = 0, w_from = 0, w_ratio = 0;
+};
+
+// Scales paper s onto the target: the ratio and the centring offsets into R().
+void ScaleOnto(int s, int width, int length, TransferMeasures* m) {
   ReductionState& r = R();
-  EngineLog(5, "GetPaperSizeTransferRatio(%d,%d,%d,%d)\n", s, k, width, length);
-  r.offset_x = r.offset_y = 0;
-  r.ratio = 1.0;
-  if (r.form_resize && !Build().form_load.reference_paper_transfer) {
-    // The form's reduce type names its target paper, for kinds 1 to 4 (B4 for 1, A4 for 2
-    // to 4); kind 5 has no printable area to scale by here.
-    ReduceKindPaper kp{};
-    r.target = k != 5 && ReduceKindTarget(k, &kp) ? kp.paper : -1;
-  } else if (k != 0) {
-    r.target = -1;
-    return r.ratio;
-  }
-  if (r.target == -1) return r.ratio;
-  if (s == r.target) {
-    r.target = -1;
-    return r.ratio;
-  }
   PageRecord page = Tables().page;
   page.PaperWidth = width;
   page.PaperLength = length;
@@ -277,11 +270,12 @@ double GetPaperSizeTransfer(int s, int k, int width, int length) {
   if (!known || !AreaOf(r.target, true, &dst)) {
     // A paper code without an area cannot be scaled: the page prints as designed.
     EngineLog(5, "GetPaperSizeTransfer() Src&DesrSize[%d->%d] no printable area\r\n", s, r.target);
-    return r.ratio;
+    return;
   }
   double a = s < kContinuous ? src.first : src.second;
   double b = s < kContinuous ? src.second : src.first;
   double r1 = dst.first / a, r2 = dst.second / b;
+  *m = {dst.second, b, r2, dst.first, a, r1};
   // The spare room goes on its own axis: spare height moves the page down, spare width
   // moves it sideways.
   if (r1 < r2) {
@@ -291,10 +285,34 @@ double GetPaperSizeTransfer(int s, int k, int width, int length) {
     r.ratio = r2;
     r.offset_x = static_cast<int>((dst.first - r2 * a) / 2 * 400 / 240);
   }
-  EngineLog(5, "GetPaperSizeTransfer() H:%f / %f = %f W:%f / %f = %f AdjtWH[%d, %d]\r\n",
-            dst.second, b, r2, dst.first, a, r1, r.offset_x, r.offset_y);
+}
+}  // namespace
+
+double GetPaperSizeTransfer(int s, int k, int width, int length) {
+  ReductionState& r = R();
+  EngineLog(5, "GetPaperSizeTransferRatio(%d,%d,%d,%d)\n", s, k, width, length);
+  r.offset_x = r.offset_y = 0;
+  r.ratio = 1.0;
+  const bool by_kind = r.form_resize && !Build().form_load.reference_paper_transfer;
+  if (by_kind) {
+    // The form's reduce type names its target paper, for kinds 1 to 4 (B4 for 1, A4 for 2
+    // to 4); kind 5 has no printable area to scale by here.
+    ReduceKindPaper kp{};
+    r.target = k != 5 && ReduceKindTarget(k, &kp) ? kp.paper : -1;
+  }
+  const int destination = r.target;  // before a printer-side or same-paper answer turns it off
+  TransferMeasures m;
+  if (k != 0 && !by_kind)
+    r.target = -1;
+  else if (r.target != -1 && s == r.target)
+    r.target = -1;
+  else if (r.target != -1)
+    ScaleOnto(s, width, length, &m);
+  // Both lines on every road; a road that scales nothing has no measures (0).
+  EngineLog(5, "GetPaperSizeTransfer() H:%f / %f = %f W:%f / %f = %f AdjtWH[%d, %d]\r\n", m.h_to,
+            m.h_from, m.h_ratio, m.w_to, m.w_from, m.w_ratio, r.offset_x, r.offset_y);
   EngineLog(5, "GetPaperSizeTransfer() Src&DesrSize[%d->%d] ReduceSize[%d] Ratio[%f]\r\n", s,
-            r.target, r.target, r.ratio);
+            destination, r.target, r.ratio);
   return r.ratio;
 }
 
@@ -310,7 +328,7 @@ int RoundUpScaled(int x, int n) {
 }
 
 void SizeSave() {
-  LogCounts("enter SizeSave", 0, false);
+  LogCounts("enter SizeSave", 0, nullptr);
   SaveSet& s = Save();
   const EngineTables& t = Tables();
   s = SaveSet{};
@@ -324,7 +342,7 @@ void SizeSave() {
 }
 
 void SizeExc() {
-  LogCounts("enter SizeExc", 0, false);
+  LogCounts("enter SizeExc", 0, nullptr);
   SaveSet& s = Save();
   EngineTables& t = Tables();
   PageRecord& page = t.page;
@@ -400,7 +418,7 @@ void SizeExc() {
 void SizeRestore() {
   SaveSet& s = Save();
   EngineTables& t = Tables();
-  LogCounts("enter SizeRestore", s.Size, true);
+  LogCounts("enter SizeRestore", s.Size, ",");
   if (!s.saved) return;
   PageRecord& p = t.page;
   if (!s.scaled) {
@@ -430,7 +448,7 @@ void SizeRestore() {
 
 void SizeFree() {
   SaveSet& s = Save();
-  LogCounts("enter SizeFree", s.Size, true);
+  LogCounts("enter SizeFree", s.Size, "");
   s = SaveSet{};
   EngineLog(5, "ret SizeFree\n");
 }

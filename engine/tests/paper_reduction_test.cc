@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -193,6 +195,84 @@ TEST_F(ReductionTest, RoundUpScaledTruncatesThenRoundsTowardsPlusInfinity) {
     int x, n, want;
   } cases[] = {{8, 4, 8}, {9, 4, 12}, {-9, 4, -8}, {0, 4, 0}, {5, 1, 5}, {7, 0, 7}};
   for (const Case& c : cases) EXPECT_EQ(engine::RoundUpScaled(c.x, c.n), c.want) << c.x;
+}
+
+// GetPaperSizeTransfer writes its two answer lines on every road, with 0 measures where it
+// scales nothing: the destination paper, then the reduction left (-1 once it is off).
+// Fault pinned: only a page it scaled was logged.
+TEST_F(ReductionTest, TransferLogsItsAnswerOnEveryRoad) {
+  static std::vector<std::string> logged;
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 5 && strncmp(text, "GetPaperSizeTransfer()", 22) == 0) logged.push_back(text);
+  });
+  const std::string none =
+      "GetPaperSizeTransfer() H:0.000000 / 0.000000 = 0.000000 W:0.000000 / 0.000000 = 0.000000 "
+      "AdjtWH[0, 0]\r\n";
+  // B4 onto A4: the width limits (1872 / 2280), the spare height goes down.
+  const double r1 = 1872.0 / 2280, r2 = 2712.0 / 3264;
+  char scaled[160];
+  snprintf(scaled, sizeof scaled,
+           "GetPaperSizeTransfer() H:%f / %f = %f W:%f / %f = %f AdjtWH[0, %d]\r\n", 2712.0,
+           3264.0, r2, 1872.0, 2280.0, r1, static_cast<int>((2712 - r1 * 3264) / 2 * 400 / 240));
+  struct Case {
+    const char* name;
+    const char* settings;
+    int kind;
+    std::string first, second;
+  } cases[] = {
+      {"no reduction", "", 0, none,
+       "GetPaperSizeTransfer() Src&DesrSize[5->-1] ReduceSize[-1] Ratio[1.000000]\r\n"},
+      {"same paper", "ReduceSize=5\n", 0, none,
+       "GetPaperSizeTransfer() Src&DesrSize[5->5] ReduceSize[-1] Ratio[1.000000]\r\n"},
+      {"printer-side reduction", "ReduceSize=2\n", 1, none,
+       "GetPaperSizeTransfer() Src&DesrSize[5->2] ReduceSize[-1] Ratio[1.000000]\r\n"},
+      {"scaled", "ReduceSize=2\n", 0, scaled,
+       "GetPaperSizeTransfer() Src&DesrSize[5->2] ReduceSize[2] Ratio[" +
+           std::to_string(r1) + "]\r\n"},
+  };
+  engine::State().trace_level = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\n") + c.settings);
+    engine::GetReduceSizeInfo();
+    logged.clear();
+    engine::GetPaperSizeTransfer(5, c.kind, 0, 0);
+    EXPECT_EQ(logged, (std::vector<std::string>{c.first, c.second}));
+  }
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+}
+
+// The log lines of one scaled page, in the page loop's order, with the form's Size (5), the
+// saved Size ("tmp") and the counts of Line, fLine, Text, fText, Box, fBox, Field, fField and
+// Bitmap (the form's Box, with mask "1", is an fBox). Fault pinned: SizeRestore's head lacked
+// the comma after "tmp[%d]".
+TEST_F(ReductionTest, LogLinesAroundAScaledPage) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=2\n");
+  LoadForm(0);
+  static std::vector<std::string> logged;
+  logged.clear();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 5 && (strncmp(text, "enter Size", 10) == 0 || strncmp(text, "ret Size", 8) == 0))
+      logged.push_back(text);
+  });
+  engine::State().trace_level = 1;
+  BeforePage();
+  AfterPage();
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  const std::string counts = "il,ifl,it,ift,ib,ifb,if,iff,ibm[1,0,1,0,0,1,1,0,0]";
+  const std::vector<std::string> want = {
+      "enter SizeFree Size[5] tmp[0] " + counts,
+      "ret SizeFree\n",
+      "enter SizeSave Size[5] " + counts,
+      "enter SizeExc Size[5] " + counts,
+      "enter SizeRestore Size[2] tmp[5], " + counts,
+      "ret SizeRes Size[5] tmp[5]",
+      "enter SizeFree Size[5] tmp[5] " + counts,
+      "ret SizeFree\n",
+  };
+  EXPECT_EQ(logged, want);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // formdump FILE: counts and reads a form definition file as AllocInitialize and READ do, and
 // prints the count block and every stored record, one line each, as name=value pairs.
-// Exit status 0 when the form read, 1 when it did not (the engine status is printed, and the
-// reader's own log lines, such as the line and reason of a refusal, go to standard error).
+// Exit status 0 when the form read as READ takes it, 1 when it did not or READ would refuse it
+// (the engine status is printed, and the reader's own log lines, such as the line and reason
+// of a refusal, go to standard error).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,8 +175,9 @@ int main(int argc, char** argv) {
   const char* usage = "usage: formdump FORM-FILE\n";
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     printf("%sReads a form definition file with the engine's two passes and prints every stored\n"
-           "record; exit 0 when the form read, 1 when it did not: the engine status is\n"
-           "printed, and the reader's log lines (the line and reason) on standard error.\n",
+           "record; exit 0 when the form read, 1 when it did not or READ would refuse it:\n"
+           "the engine status is printed, and the reader's log lines (the line and reason)\n"
+           "on standard error.\n",
            usage);
     return 0;
   }
@@ -193,7 +195,11 @@ int main(int argc, char** argv) {
   engine::FormCounts counts{};
   if (engine::AllocSepaBuff() == 0 && engine::GetShosikiInfo(argv[1], &counts) == 1) {
     Counts(counts);
-    if (engine::AllocFormTables(counts) && engine::ReadFormDefinition(argv[1]) == 0) rc = 0;
+    // A value brought to its limit leaves the read at 0 with -30, and READ then refuses the
+    // form: formdump answers as READ does.
+    if (engine::AllocFormTables(counts) && engine::ReadFormDefinition(argv[1]) == 0 &&
+        engine::EngineStatus() == 0)
+      rc = 0;
     Dump(engine::Tables());
   }
   if (rc != 0) printf("status=%d\n", engine::EngineStatus());

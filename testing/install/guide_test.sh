@@ -260,6 +260,13 @@ for want in 'Name=\[CUSTOMER\]' 'Name=\[QTY\].*RpCnt=19 RepeatDir=1 Pitch=100.00
             'Name=\[TOTAL\].*Calc=\[PSUM(AMOUNT)\]' 'Name=\[JAN\]' 'QRCode\[0\].*Fields=\[1,2\]'; do
   grep -q "$want" "$work/examples.dump" || { cat "$work/examples.dump"; fail "forms.md's example lines do not read as $want"; }
 done
+# "What the reader refuses": a value past the engine's limits (a copy count over 999) is a
+# refusal formdump answers with exit 1 and the status, as KySetForm answers -30.
+printf 'Page 2 0 0 0 0 0 1000 1 "LIMIT"\r\n' >"$work/limit.frm"
+if "$build/bin/formdump" "$work/limit.frm" >"$work/limit.dump" 2>&1; then
+  cat "$work/limit.dump"; fail "formdump took a copy count over 999 as a form that reads"
+fi
+grep -q '^status=-30$' "$work/limit.dump" || { cat "$work/limit.dump"; fail "formdump's refusal names no -30"; }
 
 # The C fragments: the print API's job (api.md) runs on the sample invoice; the first
 # invoice's lines (getting-started.md) are the example program's; the declarations of
