@@ -332,4 +332,45 @@ TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
   EXPECT_NE(fanfold.find("\x1b[33;0;1H"), std::string::npos) << ::testing::PrintToString(fanfold);
 }
 
+// The printer's Code 39 code and length check from the settings: BarTypeC39 names the code (0
+// reads as 36; a code the printer lacks prints no barcode), CheckBarLength 0 lets a Code 39
+// longer than Keta - 2 through, and with [Barcode] Check the stars around the data are dropped.
+TEST_F(Km708aApi, Code39SettingsAndItsStars) {
+  struct Case {
+    const char* ini;
+    const char* data;
+    int status;
+    const char* sent;  // the barcode command and data, or "" for none
+  };
+  const Case cases[] = {
+      {"", "*AB*", 0, "\x1b[36;1;100;0;1D*AB*\x03\r"},
+      {"[Barcode]\nCheck=1\n", "*AB*", 0, "\x1b[36;1;100;0;1DAB\x03\r"},
+      {"[Barcode]\nCheck=1\n", "ABCDEFG", -75, ""},
+      {"[Barcode]\nCheck=1\n[KM708]\nCheckBarLength=0\n", "ABCDEFG", 0,
+       "\x1b[36;1;100;0;1DABCDEFG\x03\r"},
+      {"[KM708]\nBarTypeC39=24\n", "AB", 0, "\x1b[24;1;100;0;1DAB\x03\r"},
+      {"[KM708]\nBarTypeC39=0\n", "AB", 0, "\x1b[36;1;100;0;1DAB\x03\r"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "c39_" + std::to_string(n++);
+    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                                     FieldLine(1, "C", 11, 7, 1500, 100, 400, 200, 2));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"C", 0, c.data}};
+    printjob::JobSpec spec = Spec(name, {p}, c.ini);
+    spec.output = home.Path(name + ".prn");
+    const printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0) << c.ini;
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], c.status) << c.ini << c.data;
+    const std::string stream = paxtest::ReadAll(spec.output);
+    if (*c.sent)
+      EXPECT_NE(stream.find(c.sent), std::string::npos) << c.ini << c.data << "\n" << stream;
+    else
+      EXPECT_EQ(stream.find("1D"), std::string::npos) << c.ini << c.data;
+  }
+}
+
 }  // namespace
