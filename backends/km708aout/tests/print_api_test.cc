@@ -373,4 +373,40 @@ TEST_F(Km708aApi, Code39SettingsAndItsStars) {
   }
 }
 
+// Repeated copies: a region of 2 x 3 cells, eight labels' data. The first sheet holds six
+// labels, each with its own text and frame; the second holds the last two and four empty cells
+// with their frames only, so the form's own counts came back after the first sheet (a count
+// left at its grown size would print the first sheet's copies again).
+TEST_F(Km708aApi, RepeatedCopiesFillOneSheetThenTheNext) {
+  home.WriteIni("R.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n"
+                         "RensyaInf 0 600 300 100 100 690 390 100 100 1300 1000 0 -1\n"
+                         "Box 1 1 0 0 1 110 110 680 380 0 0 0 0 \"1\" 0 0 0\n" +
+                             FieldLine(1, "NAME", 0, 10, 690, 150, 150, 100, 0));
+  std::vector<printjob::Page> pages;
+  for (int k = 1; k <= 8; ++k) {
+    printjob::Page p;
+    // Opening a form prints a partly filled sheet, so only the first page names it.
+    if (k == 1) p.form = home.Path("R.FRM");
+    p.values = {{"NAME", 0, "LBL" + std::to_string(k)}};
+    pages.push_back(p);
+  }
+  printjob::JobSpec spec = Spec("rep", pages);
+  spec.output = home.Path("rep.prn");
+  const printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  EXPECT_EQ(r.quit, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  ASSERT_EQ(Occurrences(stream, kLabelEnd), 2u) << stream;
+  const size_t cut = stream.find(kLabelEnd);
+  const std::string first = stream.substr(0, cut), second = stream.substr(cut);
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_EQ(Occurrences(k <= 6 ? first : second, "LBL" + std::to_string(k)), 1u) << k;
+  // Every cell's frame on both sheets: the box commands of the two sheets agree in number.
+  EXPECT_GT(Occurrences(first, "1x"), 0u);
+  EXPECT_EQ(Occurrences(first, "1x"), Occurrences(second, "1x")) << stream;
+  pdl::Decoded d = pdl::DecodeKm708(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 2u);
+}
 }  // namespace
