@@ -326,10 +326,21 @@ TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
   EXPECT_NE(cut.find("TXT"), std::string::npos);
   EXPECT_NE(cut.find("X"), std::string::npos);
   EXPECT_EQ(Occurrences(cut, kLabelEnd), 1u);
-  const std::string fanfold = label("fanfold", 7, "");
+  const std::string log = home.Path("fanfold.log");
+  const std::string fanfold =
+      label("fanfold", 7, "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
   EXPECT_NE(fanfold.find("TXT"), std::string::npos);
   EXPECT_EQ(Occurrences(fanfold, kLabelEnd), 0u);
   EXPECT_NE(fanfold.find("\x1b[33;0;1H"), std::string::npos) << ::testing::PrintToString(fanfold);
+  // The label's end in the log: its page size, then the continuous form's last y (the field's,
+  // 700 dots) and its length; the asterisk name warned of on the first label.
+  const std::string text_log = paxtest::ReadAll(log);
+  for (const char* line :
+       {"Check at End of Page Page.Size=7\r\n",
+        "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=700, Y\xBB\xB2\xBD\xDE=33\r\n",
+        "\x81\x49\x81\x49\x81\x49\x81\x49\x83\x74\x83\x43\x81\x5B\x83\x8B\x83\x68\x96\xBC\x82\xCC"
+        "\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 *F"})
+    EXPECT_NE(text_log.find(line), std::string::npos) << ::testing::PrintToString(line);
 }
 
 // The printer's Code 39 code and length check from the settings: BarTypeC39 names the code (0

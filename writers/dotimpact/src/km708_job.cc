@@ -266,6 +266,10 @@ void Page_Out() {
   k.last_label_test = engine::TestPrintRunning();
   engine::EngineLog(8, "Check at End of Page Page.Size=%d\r\n", t.page.Size);
   if (t.page.Size == 7) {
+    engine::EngineLog(8,
+                      "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=%d, "
+                      "Y\xBB\xB2\xBD\xDE=%d\r\n",
+                      k.current_y, k.form_length);
     if (k.form_length == 0) k.form_length = 33;
     k.remembered_y = k.current_y;
     Pctl_POS(-1, 0, 0, k.form_length, 0);
