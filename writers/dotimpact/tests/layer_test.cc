@@ -268,11 +268,18 @@ TEST_F(DotLayer, LineAndBoxWidths) {
   }
 }
 
+std::string& LevelOneLines() {
+  static std::string lines;
+  return lines;
+}
+
 // The growth for the pseudo-fields and the item tables: a failure of either sets -10 and
-// the page prints nothing; the field table is as before the page.
+// the page prints nothing; the field table is as before the page. The item tables' failure
+// logs the estimate: KetaCnt in dots (two occurrences and the text 1 each, the box, vertical,
+// 2 + 200 / 24), BoxMidCnt in 1/400 inch (2 x (400 / 18) + 2, not 2 x (200 / 18) + 2).
 TEST_F(DotLayer, FailuresPrintNothing) {
   const std::vector<std::string> form = {FieldLine(1, "A", 100, 100, {{33, "1"}}),
-                                         BoxLine(0, 0, 10, 10, 1), TextLine("t", 0, 0, true)};
+                                         BoxLine(0, 0, 400, 400, 1), TextLine("t", 0, 0, true)};
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(which == 0 ? "growth" : "item tables");
     if (which == 0) {
@@ -289,12 +296,22 @@ TEST_F(DotLayer, FailuresPrintNothing) {
     const int fields = Tables().field.count, slots = Tables().slot_count;
     Calls().clear();
     engine::ResetEngineStatus();
+    LevelOneLines().clear();
+    engine::SetEngineLogSink(
+        [](const char* text, int level) { if (level == 1) LevelOneLines() += text; });
+    engine::State().trace_level = 1;
     EXPECT_FALSE(Label());
+    engine::State().trace_level = 0;
+    engine::SetEngineLogSink(nullptr);
     EXPECT_EQ(engine::EngineStatus(), paxabi::kNoMemory);
     EXPECT_TRUE(Calls().empty());
     if (which == 0) {
       EXPECT_EQ(Tables().field.count, fields);
       EXPECT_EQ(Tables().slot_count, slots);
+    } else {
+      EXPECT_NE(LevelOneLines().find("(Rebuild_Field) fError=1, KetaCnt=13, BoxMidCnt=46\r\n"),
+                std::string::npos)
+          << LevelOneLines();
     }
     EXPECT_EQ(dotimpact::Layer().items, nullptr);
     dotimpact::detail::g_item_alloc = engine::GMemAlloc;
