@@ -226,6 +226,22 @@ TEST_F(Km708aApi, BadFieldsAreReportedAndTheLabelsGoOn) {
   EXPECT_EQ(d.pages.size(), 4u);
 }
 
+// The device string goes into its field cut to the slot's room: with MaxFieldLen 4 the field
+// prints "ANRI", and the next field's slot keeps its own data.
+TEST_F(Km708aApi, DeviceStringCutToTheSlot) {
+  home.WriteIni("DEV.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                               FieldLine(1, "DEVICENAME", 0, 4, 1500, 100, 100, 100, 0) +
+                               FieldLine(2, "NEXT", 0, 4, 1500, 100, 400, 100, 0));
+  printjob::Page p;
+  p.form = home.Path("DEV.FRM");
+  p.values = {{"DEVICENAME", 0, "x"}, {"NEXT", 0, "WXYZ"}};
+  const std::string stream =
+      paxtest::SpooledBytes(home, Spec("dev", {p}, "[Memory]\nMaxFieldLen=4\n"), "dev.prn");
+  EXPECT_NE(stream.find("ANRI"), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("ANRIT"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("WXYZ"), std::string::npos) << stream;
+}
+
 // FormOverlay 1: the printer keeps the label image; only the first label after the form is
 // read, and the first after an eject, prints the form's fixed parts, and a text field first
 // wipes its cells with blanks. The decoded labels all show the fixed rule and each its own

@@ -5,6 +5,7 @@
 // Copies: the dot build's page loop prints every copy of a label itself, so the label end
 // asks the printer for one ("ESC [ 1 r"); a copy count n gives n labels, not n x n.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -226,7 +227,8 @@ void FillDeviceField() {
     if (strncmp(f.Name, kDeviceFieldName, sizeof f.Name) != 0) continue;
     const int slot = t.field_slot_start[i];
     if (slot < 0 || slot >= in_use || !st.pFieldBuff[slot]->str) continue;
-    strcpy(st.pFieldBuff[slot]->str, device);  // every slot holds more than the 14 bytes
+    // Cut to the slot's room: a short MaxFieldLen leaves fewer bytes than the device string.
+    snprintf(st.pFieldBuff[slot]->str, static_cast<size_t>(st.slot_len) + 1, "%s", device);
   }
 }
 
