@@ -242,6 +242,27 @@ TEST_F(Km708aApi, DeviceStringCutToTheSlot) {
   EXPECT_NE(stream.find("WXYZ"), std::string::npos) << stream;
 }
 
+// A Mask hides what lies strictly inside it, a barcode as well as a text: the barcode stands
+// in dots like every field, so the mask is asked in dots too (its ends in 1/400 inch, 100 and
+// 1500, lie outside the mask's 25 to 800 dots; 50 and 750 inside). The text beside it prints.
+TEST_F(Km708aApi, MaskHidesABarcodeInside) {
+  for (const bool masked : {false, true}) {
+    SCOPED_TRACE(masked);
+    const std::string name = masked ? "masked" : "open";
+    home.WriteIni(name + ".FRM",
+                  "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                      std::string(masked ? "Mask 0 50 300 1600 700 \"1\"\n" : "") +
+                      FieldLine(1, "C", 11, 7, 1500, 100, 400, 200, 2) +
+                      FieldLine(2, "T", 0, 4, 1500, 100, 1000, 100, 0));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"C", 0, "*AB*"}, {"T", 0, "TEXT"}};
+    const std::string stream = paxtest::SpooledBytes(home, Spec(name, {p}), name + ".prn");
+    EXPECT_NE(stream.find("TEXT"), std::string::npos);
+    EXPECT_EQ(stream.find("\x1b[36;1;") == std::string::npos, masked) << stream;
+  }
+}
+
 // FormOverlay 1: the printer keeps the label image; only the first label after the form is
 // read, and the first after an eject, prints the form's fixed parts, and a text field first
 // wipes its cells with blanks. The decoded labels all show the fixed rule and each its own
