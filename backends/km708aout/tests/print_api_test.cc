@@ -263,6 +263,32 @@ TEST_F(Km708aApi, MaskHidesABarcodeInside) {
   }
 }
 
+// The labels after a test label carry the form's text, the first of them too: the test label
+// drops the pseudo-fields it added, and the next label adds them again.
+TEST_F(Km708aApi, FormTextOnTheLabelAfterATest) {
+  home.WriteIni("PT.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n"
+                          "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"1\" 0 0 0 0\n" +
+                              FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+  std::vector<printjob::Page> pages;
+  for (int k = 0; k < 3; ++k) {
+    printjob::Page p;
+    if (k == 0) p.form = home.Path("PT.FRM"), p.before = {"/{TEST}/"};
+    p.values = {{"F", 0, "Q" + std::to_string(k)}};
+    pages.push_back(p);
+  }
+  const std::string stream = paxtest::SpooledBytes(home, Spec("pt", pages), "pt.prn");
+  std::vector<std::string> labels;
+  for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
+       at = end + kLabelEnd.size())
+    labels.push_back(stream.substr(at, end - at));
+  ASSERT_EQ(labels.size(), 4u) << stream;
+  for (size_t n = 0; n < labels.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
+    if (n > 0) EXPECT_EQ(Occurrences(labels[n], "Q" + std::to_string(n - 1)), 1u) << labels[n];
+  }
+}
+
 // FormOverlay 1: the printer keeps the label image; only the first label after the form is
 // read, and the first after an eject, prints the form's fixed parts, and a text field first
 // wipes its cells with blanks. The decoded labels all show the fixed rule and each its own

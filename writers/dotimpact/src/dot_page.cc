@@ -100,6 +100,13 @@ bool RunDotPage(bool add_parts, void (*page_reset)()) {
   return ok;
 }
 
+// The page after a test page adds them too: the test page drops the pseudo-fields it added
+// (the field count goes back to the form's own), so skipping them there printed that page
+// without the form's texts, lines and boxes.
+bool FormPartsDue() {
+  return engine::WorkTables().label_counter == 0 || engine::CopyCounter() == 0;
+}
+
 std::string SlotText(int slot) {
   const engine::EngineState& st = engine::State();
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]->str)

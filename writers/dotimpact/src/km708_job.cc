@@ -259,13 +259,12 @@ void Page_Out() {
                           "\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 %.32s\r\n",
                           t.field.rec[i].Name);
   }
-  const bool add_parts = w.label_counter == 0 || (engine::CopyCounter() == 0 && !k.last_label_test);
+  const bool add_parts = dotimpact::FormPartsDue();
   k.current_y = k.remembered_y = 0;
   FillDeviceField();
   engine::EngineLog(8, "Goto D_Field()\r\n");
   dotimpact::RunDotPage(add_parts, Page_Reset);
   k.fixed_parts = k.form_overlay == 0;
-  k.last_label_test = engine::TestPrintRunning();
   engine::EngineLog(8, "Check at End of Page Page.Size=%d\r\n", t.page.Size);
   if (t.page.Size == 7) {
     engine::EngineLog(8,

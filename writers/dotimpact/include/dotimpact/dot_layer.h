@@ -181,6 +181,9 @@ void FreeLabelTables();
 // Mod_FieldAttr(0), page_reset, D_Field, RecoverField and the item tables freed. False when a
 // table could not be had: the status is -10 and the page printed nothing.
 bool RunDotPage(bool add_parts, void (*page_reset)());
+// Whether this Page_Out adds the form's parts: the form's first page and the first copy of
+// every page (each copy after it keeps the pseudo-fields of the first).
+bool FormPartsDue();
 // A slot's text as a dot writer prints it: at most 512 bytes, cut on a copy at a character
 // boundary.
 std::string SlotText(int slot);
