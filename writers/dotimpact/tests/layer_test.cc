@@ -193,7 +193,14 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
           snprintf(want.Edit, sizeof want.Edit, "%s",
                    engine::State().pFieldBuff[starts[i]]->str);
         }
-        if (want.DataStyle == 3) want.Spare27[0] = '\0';  // the picture's marker
+        if (want.DataStyle == 3) {
+          // The picture keeps its marker's name for the copies after the first, its marker
+          // cleared.
+          const size_t marker = strnlen(want.Spare27, sizeof want.Spare27);
+          memcpy(want.Name, want.Spare27, marker);
+          want.Name[marker] = '\0';
+          want.Spare27[0] = '\0';
+        }
         EXPECT_EQ(memcmp(&want, &t.field.rec[i], sizeof want), 0);
       }
       // The masks are the form's own again, in 1/400 inch: a page stored now (the print
