@@ -289,6 +289,35 @@ TEST_F(Km708aApi, FormTextOnTheLabelAfterATest) {
   }
 }
 
+// Stacked labels printed by STKP, two pages of two page parts: every label carries the form's
+// text once. The form's parts join the fields once a page; a stacked page printed again before
+// the page's end finds them there (they were added again for each label and piled up).
+TEST_F(Km708aApi, StackedLabelsCarryTheFormTextOnce) {
+  home.WriteIni("PS.FRM", "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1\n"
+                          "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"11\" 0 0 0 0\n" +
+                              FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+  std::vector<printjob::Page> pages;
+  for (int k = 0; k < 2; ++k) {
+    printjob::Page p;
+    if (k == 0) p.form = home.Path("PS.FRM");
+    p.values = {{"F", 0, "Q" + std::to_string(k)}};
+    pages.push_back(p);
+  }
+  printjob::JobSpec spec = Spec("ps", pages);
+  spec.atEnd = {"/{STKP 1,2}/"};
+  const std::string stream = paxtest::SpooledBytes(home, spec, "ps.prn");
+  std::vector<std::string> labels;
+  for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
+       at = end + kLabelEnd.size())
+    labels.push_back(stream.substr(at, end - at));
+  ASSERT_EQ(labels.size(), 4u) << stream;
+  for (size_t n = 0; n < labels.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
+    EXPECT_EQ(Occurrences(labels[n], "Q" + std::to_string(n % 2)), 1u) << labels[n];
+  }
+}
+
 // FormOverlay 1: the printer keeps the label image; only the first label after the form is
 // read, and the first after an eject, prints the form's fixed parts, and a text field first
 // wipes its cells with blanks. The decoded labels all show the fixed rule and each its own

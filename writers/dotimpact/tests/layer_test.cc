@@ -213,6 +213,27 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
   }
 }
 
+// A page printed again before its end (a page part after the first, a stacked page) finds the
+// pseudo-fields in the table and does not add them twice; after the page's end, and after a
+// new form, they are added again.
+TEST_F(DotLayer, PartsAddedOncePerPage) {
+  SetForm({FieldLine(1, "A", 100, 100), BoxLine(0, 0, 100, 100, 1), TextLine("t", 0, 300, true)});
+  const std::vector<std::string> want = {"*Box    0", "A", "*fText    0"};
+  const int own = Tables().field.count;
+  for (int page = 0; page < 2; ++page) {
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(std::to_string(page) + "/" + std::to_string(pass));
+      Put("A", "a");
+      Calls().clear();
+      ASSERT_TRUE(Label(true));
+      EXPECT_EQ(Names(), want);
+      EXPECT_EQ(Tables().field.count, own + 2);
+    }
+    EndPage();
+    EXPECT_EQ(Tables().field.count, own);
+  }
+}
+
 // Slots of blanks, tabs and full-width blanks are emptied (their fields not printed); any
 // other byte is content.
 TEST_F(DotLayer, BlankSlotsAreEmptied) {
