@@ -65,11 +65,17 @@ bool PageSteps(bool add_parts, void (*page_reset)()) {
   DotLayerState& L = g_layer;
   if (!t.field.rec || !t.field_slot_start) return true;  // no form: nothing to print
   L.page_failed = false;
-  // Added once a page, however often the page is printed before its end.
-  if (add_parts && PartsInTable()) add_parts = false;
+  // A page printed again before its end finds the last pseudo-fields in the table: they give
+  // way to new ones (the texts and rules of this data: a serial printer's underlines follow
+  // it), never join them.
+  if (add_parts && PartsInTable()) {
+    t.field.count = L.parts_base;
+    t.slot_count = L.parts_slot_base;
+  }
   if (add_parts) {
     if (!engine::GrowForDotLayer(PseudoFieldCount())) return NoMemory();
     L.parts_base = t.field.count;
+    L.parts_slot_base = t.slot_count;
     if (!AddFormPartsToField()) return false;
   } else if (!engine::GrowForDotLayer(0)) {
     return NoMemory();

@@ -96,6 +96,7 @@ struct DotLayerState {
   bool page_copied = false;
   int fields_with_parts = 0;   // Field count after AddFormPartsToField
   int parts_base = -1;         // Field count before it (-1: no parts added since the form)
+  int parts_slot_base = 0;     // and the slots in use before it
   int real_field_count = 0;    // data slots in use, saved by ChangeFormPartsToField
   int fields_before_pass = 0;  // Field count the page routine saved before D_Field
   int rebuild_records = 0;     // records in the rebuild copy
