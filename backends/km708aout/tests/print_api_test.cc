@@ -433,6 +433,11 @@ TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
         "\x81\x49\x81\x49\x81\x49\x81\x49\x83\x74\x83\x43\x81\x5B\x83\x8B\x83\x68\x96\xBC\x82\xCC"
         "\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 *F"})
     EXPECT_NE(text_log.find(line), std::string::npos) << ::testing::PrintToString(line);
+  // The job set-up's and the label end's lines end without a line break.
+  for (const char* line : {"<STD_Init> ...", "<STD_End> ..."}) {
+    EXPECT_NE(text_log.find(line), std::string::npos) << line;
+    EXPECT_EQ(text_log.find(std::string(line) + "\r\n"), std::string::npos) << line;
+  }
 }
 
 // The printer's Code 39 code and length check from the settings: BarTypeC39 names the code (0

@@ -106,7 +106,7 @@ std::string Length(int from, int to) {
 
 void STD_Init() {
   Km708State& k = K();
-  engine::EngineLog(8, "<STD_Init> ...\r\n");
+  engine::EngineLog(8, "<STD_Init> ...");
   if (k.use_page_size_pr201 < 0) k.use_page_size_pr201 = DotPrinterInt("UsePageSizePR201", 0);
   if (k.use_page_size_pr201 == 1)
     engine::PutCommand(
@@ -129,7 +129,7 @@ void STD_Init() {
 }
 
 void STD_End() {
-  engine::EngineLog(8, "<STD_End> ...\r\n");
+  engine::EngineLog(8, "<STD_End> ...");
   if (engine::Tables().page.Size == 7) return;
   Csi("1r");
   Csi("0i");
