@@ -266,9 +266,10 @@ TEST_F(Km708aApi, MaskHidesABarcodeInside) {
 // The labels after a test label carry the form's text, the first of them too: the test label
 // drops the pseudo-fields it added, and the next label adds them again.
 TEST_F(Km708aApi, FormTextOnTheLabelAfterATest) {
-  home.WriteIni("PT.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n"
-                          "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"1\" 0 0 0 0\n" +
-                              FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+  home.WriteIni("PT.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"L\"\n"
+                "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"1\" 0 0 0 0\n" +
+                    FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
   std::vector<printjob::Page> pages;
   for (int k = 0; k < 3; ++k) {
     printjob::Page p;
@@ -293,9 +294,10 @@ TEST_F(Km708aApi, FormTextOnTheLabelAfterATest) {
 // text once. The form's parts join the fields once a page; a stacked page printed again before
 // the page's end finds them there (they were added again for each label and piled up).
 TEST_F(Km708aApi, StackedLabelsCarryTheFormTextOnce) {
-  home.WriteIni("PS.FRM", "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1\n"
-                          "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"11\" 0 0 0 0\n" +
-                              FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+  home.WriteIni("PS.FRM",
+                "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1\n"
+                "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"11\" 0 0 0 0\n" +
+                    FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
   std::vector<printjob::Page> pages;
   for (int k = 0; k < 2; ++k) {
     printjob::Page p;
@@ -429,7 +431,8 @@ TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
   const std::string text_log = paxtest::ReadAll(log);
   for (const char* line :
        {"Check at End of Page Page.Size=7\r\n",
-        "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=700, Y\xBB\xB2\xBD\xDE=33\r\n",
+        "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=700, "
+        "Y\xBB\xB2\xBD\xDE=33\r\n",
         "\x81\x49\x81\x49\x81\x49\x81\x49\x83\x74\x83\x43\x81\x5B\x83\x8B\x83\x68\x96\xBC\x82\xCC"
         "\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 *F"})
     EXPECT_NE(text_log.find(line), std::string::npos) << ::testing::PrintToString(line);

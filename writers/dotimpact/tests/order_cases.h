@@ -59,7 +59,8 @@ inline const std::vector<OrderCase>& OrderCases() {
       // A field's negative X and Y are taken as their absolute values before the conversion
       // (X -40 is 40, 20 dots); repeats down add the pitch to Y.
       {"NegativeStartAndRepeatsDown",
-       {FieldLine(1, "NEG", -40, -100), FieldLine(2, "D", 300, 300, {{33, "1"}, {34, "1"}, {35, "60"}})},
+       {FieldLine(1, "NEG", -40, -100),
+        FieldLine(2, "D", 300, 300, {{33, "1"}, {34, "1"}, {35, "60"}})},
        {{"NEG", 0, "n"}, {"D", 0, "d0"}, {"D", 1, "d1"}},
        {{"NEG", 20, 50}, {"D", 150, 150}, {"D", 150, 180}}},
       // An item above the page (a box of width 3 at the top edge stands at y -1) is sorted
