@@ -263,60 +263,52 @@ TEST_F(Km708aApi, MaskHidesABarcodeInside) {
   }
 }
 
-// The labels after a test label carry the form's text, the first of them too: the test label
-// drops the pseudo-fields it added, and the next label adds them again.
-TEST_F(Km708aApi, FormTextOnTheLabelAfterATest) {
-  home.WriteIni("PT.FRM",
-                "Page 2 0 0 0 0 0 1 1 \"L\"\n"
-                "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"1\" 0 0 0 0\n" +
-                    FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
-  std::vector<printjob::Page> pages;
-  for (int k = 0; k < 3; ++k) {
-    printjob::Page p;
-    if (k == 0) p.form = home.Path("PT.FRM"), p.before = {"/{TEST}/"};
-    p.values = {{"F", 0, "Q" + std::to_string(k)}};
-    pages.push_back(p);
-  }
-  const std::string stream = paxtest::SpooledBytes(home, Spec("pt", pages), "pt.prn");
-  std::vector<std::string> labels;
-  for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
-       at = end + kLabelEnd.size())
-    labels.push_back(stream.substr(at, end - at));
-  ASSERT_EQ(labels.size(), 4u) << stream;
-  for (size_t n = 0; n < labels.size(); ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
-    if (n > 0) EXPECT_EQ(Occurrences(labels[n], "Q" + std::to_string(n - 1)), 1u) << labels[n];
-  }
-}
-
-// Stacked labels printed by STKP, two pages of two page parts: every label carries the form's
-// text once. The form's parts join the fields once a page; a stacked page printed again before
-// the page's end finds them there (they were added again for each label and piled up).
-TEST_F(Km708aApi, StackedLabelsCarryTheFormTextOnce) {
-  home.WriteIni("PS.FRM",
-                "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1\n"
-                "Text 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"11\" 0 0 0 0\n" +
-                    FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
-  std::vector<printjob::Page> pages;
-  for (int k = 0; k < 2; ++k) {
-    printjob::Page p;
-    if (k == 0) p.form = home.Path("PS.FRM");
-    p.values = {{"F", 0, "Q" + std::to_string(k)}};
-    pages.push_back(p);
-  }
-  printjob::JobSpec spec = Spec("ps", pages);
-  spec.atEnd = {"/{STKP 1,2}/"};
-  const std::string stream = paxtest::SpooledBytes(home, spec, "ps.prn");
-  std::vector<std::string> labels;
-  for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
-       at = end + kLabelEnd.size())
-    labels.push_back(stream.substr(at, end - at));
-  ASSERT_EQ(labels.size(), 4u) << stream;
-  for (size_t n = 0; n < labels.size(); ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
-    EXPECT_EQ(Occurrences(labels[n], "Q" + std::to_string(n % 2)), 1u) << labels[n];
+// Every label carries the form's text once, with its own data: the labels after a test label
+// (which drops the pseudo-fields it added; the next label left them out) and the labels STKP
+// prints of two stacked pages of two parts (each added them again, piling them up).
+TEST_F(Km708aApi, FormTextOncePerLabel) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* mask;
+    int pages;
+    bool test_first;
+    std::vector<std::string> at_end;
+    std::vector<std::string> data;  // of each label ("" the test label's)
+  };
+  const Case cases[] = {
+      {"test", "Page 2 0 0 0 0 0 1 1 \"L\"", "1", 3, true, {}, {"", "Q0", "Q1", "Q2"}},
+      {"stack", "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1", "11", 2, false, {"/{STKP 1,2}/"},
+       {"Q0", "Q1", "Q0", "Q1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form = std::string(c.name) + ".FRM";
+    home.WriteIni(form, std::string(c.page) +
+                            "\nText 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"" +
+                            c.mask + "\" 0 0 0 0\n" +
+                            FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+    std::vector<printjob::Page> pages;
+    for (int k = 0; k < c.pages; ++k) {
+      printjob::Page p;
+      if (k == 0) p.form = home.Path(form);
+      if (k == 0 && c.test_first) p.before = {"/{TEST}/"};
+      p.values = {{"F", 0, "Q" + std::to_string(k)}};
+      pages.push_back(p);
+    }
+    printjob::JobSpec spec = Spec(c.name, pages);
+    spec.atEnd = c.at_end;
+    const std::string stream = paxtest::SpooledBytes(home, spec, std::string(c.name) + ".prn");
+    std::vector<std::string> labels;
+    for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
+         at = end + kLabelEnd.size())
+      labels.push_back(stream.substr(at, end - at));
+    ASSERT_EQ(labels.size(), c.data.size()) << stream;
+    for (size_t n = 0; n < labels.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
+      if (!c.data[n].empty()) EXPECT_EQ(Occurrences(labels[n], c.data[n]), 1u) << labels[n];
+    }
   }
 }
 
