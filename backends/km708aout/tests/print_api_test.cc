@@ -226,6 +226,92 @@ TEST_F(Km708aApi, BadFieldsAreReportedAndTheLabelsGoOn) {
   EXPECT_EQ(d.pages.size(), 4u);
 }
 
+// The device string goes into its field cut to the slot's room: with MaxFieldLen 4 the field
+// prints "ANRI", and the next field's slot keeps its own data.
+TEST_F(Km708aApi, DeviceStringCutToTheSlot) {
+  home.WriteIni("DEV.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                               FieldLine(1, "DEVICENAME", 0, 4, 1500, 100, 100, 100, 0) +
+                               FieldLine(2, "NEXT", 0, 4, 1500, 100, 400, 100, 0));
+  printjob::Page p;
+  p.form = home.Path("DEV.FRM");
+  p.values = {{"DEVICENAME", 0, "x"}, {"NEXT", 0, "WXYZ"}};
+  const std::string stream =
+      paxtest::SpooledBytes(home, Spec("dev", {p}, "[Memory]\nMaxFieldLen=4\n"), "dev.prn");
+  EXPECT_NE(stream.find("ANRI"), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("ANRIT"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("WXYZ"), std::string::npos) << stream;
+}
+
+// A Mask hides what lies strictly inside it, a barcode as well as a text: the barcode stands
+// in dots like every field, so the mask is asked in dots too (its ends in 1/400 inch, 100 and
+// 1500, lie outside the mask's 25 to 800 dots; 50 and 750 inside). The text beside it prints.
+TEST_F(Km708aApi, MaskHidesABarcodeInside) {
+  for (const bool masked : {false, true}) {
+    SCOPED_TRACE(masked);
+    const std::string name = masked ? "masked" : "open";
+    home.WriteIni(name + ".FRM",
+                  "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                      std::string(masked ? "Mask 0 50 300 1600 700 \"1\"\n" : "") +
+                      FieldLine(1, "C", 11, 7, 1500, 100, 400, 200, 2) +
+                      FieldLine(2, "T", 0, 4, 1500, 100, 1000, 100, 0));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"C", 0, "*AB*"}, {"T", 0, "TEXT"}};
+    const std::string stream = paxtest::SpooledBytes(home, Spec(name, {p}), name + ".prn");
+    EXPECT_NE(stream.find("TEXT"), std::string::npos);
+    EXPECT_EQ(stream.find("\x1b[36;1;") == std::string::npos, masked) << stream;
+  }
+}
+
+// Every label carries the form's text once, with its own data: the labels after a test label
+// (which drops the pseudo-fields it added; the next label left them out) and the labels STKP
+// prints of two stacked pages of two parts (each added them again, piling them up).
+TEST_F(Km708aApi, FormTextOncePerLabel) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* mask;
+    int pages;
+    bool test_first;
+    std::vector<std::string> at_end;
+    std::vector<std::string> data;  // of each label ("" the test label's)
+  };
+  const Case cases[] = {
+      {"test", "Page 2 0 0 0 0 0 1 1 \"L\"", "1", 3, true, {}, {"", "Q0", "Q1", "Q2"}},
+      {"stack", "Page 2 0 0 0 0 0 1 2 \"L\" \"\" 1", "11", 2, false, {"/{STKP 1,2}/"},
+       {"Q0", "Q1", "Q0", "Q1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form = std::string(c.name) + ".FRM";
+    home.WriteIni(form, std::string(c.page) +
+                            "\nText 0 1 1 1 1 1500 0 100 200 100 0 0 0 0 0 0 0 0 0 0 \"ZZ\" \"" +
+                            c.mask + "\" 0 0 0 0\n" +
+                            FieldLine(1, "F", 0, 4, 1500, 100, 1000, 100, 0));
+    std::vector<printjob::Page> pages;
+    for (int k = 0; k < c.pages; ++k) {
+      printjob::Page p;
+      if (k == 0) p.form = home.Path(form);
+      if (k == 0 && c.test_first) p.before = {"/{TEST}/"};
+      p.values = {{"F", 0, "Q" + std::to_string(k)}};
+      pages.push_back(p);
+    }
+    printjob::JobSpec spec = Spec(c.name, pages);
+    spec.atEnd = c.at_end;
+    const std::string stream = paxtest::SpooledBytes(home, spec, std::string(c.name) + ".prn");
+    std::vector<std::string> labels;
+    for (size_t at = 0, end; (end = stream.find(kLabelEnd, at)) != std::string::npos;
+         at = end + kLabelEnd.size())
+      labels.push_back(stream.substr(at, end - at));
+    ASSERT_EQ(labels.size(), c.data.size()) << stream;
+    for (size_t n = 0; n < labels.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(Occurrences(labels[n], "ZZ"), 1u) << labels[n];
+      if (!c.data[n].empty()) EXPECT_EQ(Occurrences(labels[n], c.data[n]), 1u) << labels[n];
+    }
+  }
+}
+
 // FormOverlay 1: the printer keeps the label image; only the first label after the form is
 // read, and the first after an eject, prints the form's fixed parts, and a text field first
 // wipes its cells with blanks. The decoded labels all show the fixed rule and each its own
@@ -326,10 +412,104 @@ TEST_F(Km708aApi, ContinuousFormsAndTheTextSwitch) {
   EXPECT_NE(cut.find("TXT"), std::string::npos);
   EXPECT_NE(cut.find("X"), std::string::npos);
   EXPECT_EQ(Occurrences(cut, kLabelEnd), 1u);
-  const std::string fanfold = label("fanfold", 7, "");
+  const std::string log = home.Path("fanfold.log");
+  const std::string fanfold =
+      label("fanfold", 7, "[Debug]\nDebug=ON\nLevel=65535\nOutput=File\nFileName=" + log + "\n");
   EXPECT_NE(fanfold.find("TXT"), std::string::npos);
   EXPECT_EQ(Occurrences(fanfold, kLabelEnd), 0u);
   EXPECT_NE(fanfold.find("\x1b[33;0;1H"), std::string::npos) << ::testing::PrintToString(fanfold);
+  // The label's end in the log: its page size, then the continuous form's last y (the field's,
+  // 700 dots) and its length; the asterisk name warned of on the first label.
+  const std::string text_log = paxtest::ReadAll(log);
+  for (const char* line :
+       {"Check at End of Page Page.Size=7\r\n",
+        "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=700, "
+        "Y\xBB\xB2\xBD\xDE=33\r\n",
+        "\x81\x49\x81\x49\x81\x49\x81\x49\x83\x74\x83\x43\x81\x5B\x83\x8B\x83\x68\x96\xBC\x82\xCC"
+        "\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 *F"})
+    EXPECT_NE(text_log.find(line), std::string::npos) << ::testing::PrintToString(line);
+  // The job set-up's and the label end's lines end without a line break.
+  for (const char* line : {"<STD_Init> ...", "<STD_End> ..."}) {
+    EXPECT_NE(text_log.find(line), std::string::npos) << line;
+    EXPECT_EQ(text_log.find(std::string(line) + "\r\n"), std::string::npos) << line;
+  }
 }
 
+// The printer's Code 39 code and length check from the settings: BarTypeC39 names the code (0
+// reads as 36; a code the printer lacks prints no barcode), CheckBarLength 0 lets a Code 39
+// longer than Keta - 2 through, and with [Barcode] Check the stars around the data are dropped.
+TEST_F(Km708aApi, Code39SettingsAndItsStars) {
+  struct Case {
+    const char* ini;
+    const char* data;
+    int status;
+    const char* sent;  // the barcode command and data, or "" for none
+  };
+  const Case cases[] = {
+      {"", "*AB*", 0, "\x1b[36;1;100;0;1D*AB*\x03\r"},
+      {"[Barcode]\nCheck=1\n", "*AB*", 0, "\x1b[36;1;100;0;1DAB\x03\r"},
+      {"[Barcode]\nCheck=1\n", "ABCDEFG", -75, ""},
+      {"[Barcode]\nCheck=1\n[KM708]\nCheckBarLength=0\n", "ABCDEFG", 0,
+       "\x1b[36;1;100;0;1DABCDEFG\x03\r"},
+      {"[KM708]\nBarTypeC39=24\n", "AB", 0, "\x1b[24;1;100;0;1DAB\x03\r"},
+      {"[KM708]\nBarTypeC39=0\n", "AB", 0, "\x1b[36;1;100;0;1DAB\x03\r"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "c39_" + std::to_string(n++);
+    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                                     FieldLine(1, "C", 11, 7, 1500, 100, 400, 200, 2));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"C", 0, c.data}};
+    printjob::JobSpec spec = Spec(name, {p}, c.ini);
+    spec.output = home.Path(name + ".prn");
+    const printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0) << c.ini;
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], c.status) << c.ini << c.data;
+    const std::string stream = paxtest::ReadAll(spec.output);
+    if (*c.sent)
+      EXPECT_NE(stream.find(c.sent), std::string::npos) << c.ini << c.data << "\n" << stream;
+    else
+      EXPECT_EQ(stream.find("1D"), std::string::npos) << c.ini << c.data;
+  }
+}
+
+// Repeated copies: a region of 2 x 3 cells, eight labels' data. The first sheet holds six
+// labels, each with its own text and frame; the second holds the last two and four empty cells
+// with their frames only, so the form's own counts came back after the first sheet (a count
+// left at its grown size would print the first sheet's copies again).
+TEST_F(Km708aApi, RepeatedCopiesFillOneSheetThenTheNext) {
+  home.WriteIni("R.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n"
+                         "RensyaInf 0 600 300 100 100 690 390 100 100 1300 1000 0 -1\n"
+                         "Box 1 1 0 0 1 110 110 680 380 0 0 0 0 \"1\" 0 0 0\n" +
+                             FieldLine(1, "NAME", 0, 10, 690, 150, 150, 100, 0));
+  std::vector<printjob::Page> pages;
+  for (int k = 1; k <= 8; ++k) {
+    printjob::Page p;
+    // Opening a form prints a partly filled sheet, so only the first page names it.
+    if (k == 1) p.form = home.Path("R.FRM");
+    p.values = {{"NAME", 0, "LBL" + std::to_string(k)}};
+    pages.push_back(p);
+  }
+  printjob::JobSpec spec = Spec("rep", pages);
+  spec.output = home.Path("rep.prn");
+  const printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  EXPECT_EQ(r.quit, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  ASSERT_EQ(Occurrences(stream, kLabelEnd), 2u) << stream;
+  const size_t cut = stream.find(kLabelEnd);
+  const std::string first = stream.substr(0, cut), second = stream.substr(cut);
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_EQ(Occurrences(k <= 6 ? first : second, "LBL" + std::to_string(k)), 1u) << k;
+  // Every cell's frame on both sheets: the box commands of the two sheets agree in number.
+  EXPECT_GT(Occurrences(first, "1x"), 0u);
+  EXPECT_EQ(Occurrences(first, "1x"), Occurrences(second, "1x")) << stream;
+  pdl::Decoded d = pdl::DecodeKm708(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 2u);
+}
 }  // namespace

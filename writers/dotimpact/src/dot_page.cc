@@ -35,6 +35,26 @@ const engine::FieldRecord* RatioRecord(const engine::FieldRecord* field) {
   return i < g_layer.rebuild_records ? &w.expansion[i] : nullptr;
 }
 
+// Whether the Field table still holds the pseudo-fields the last page added: its count is the
+// one they left, and the records past the count before them are theirs (texts not yet moved,
+// lines, boxes, pictures taken over from the form). The engine's page end, the test page and
+// a new form cut the count back; nothing else does, so a page printed again before that (a
+// page part after the first, a stacked page) finds them there.
+bool PartsInTable() {
+  const engine::EngineTables& t = engine::Tables();
+  const DotLayerState& L = g_layer;
+  if (L.parts_base < 0 || L.parts_base >= L.fields_with_parts ||
+      t.field.count != L.fields_with_parts || L.fields_with_parts > t.field.cap)
+    return false;
+  for (int i = L.parts_base; i < L.fields_with_parts; ++i) {
+    const engine::FieldRecord& f = t.field.rec[i];
+    const bool part = f.DataStyle == 7 || f.DataStyle == 4 || f.DataStyle == 5 ||
+                      (f.DataStyle == 3 && f.ZenFont == 9);
+    if (!part) return false;
+  }
+  return true;
+}
+
 bool NoMemory() {
   engine::SetErrStatus(paxabi::kNoMemory, "(Page_Out)");
   return false;
@@ -45,8 +65,17 @@ bool PageSteps(bool add_parts, void (*page_reset)()) {
   DotLayerState& L = g_layer;
   if (!t.field.rec || !t.field_slot_start) return true;  // no form: nothing to print
   L.page_failed = false;
+  // A page printed again before its end finds the last pseudo-fields in the table: they give
+  // way to new ones (the texts and rules of this data: a serial printer's underlines follow
+  // it), never join them.
+  if (add_parts && PartsInTable()) {
+    t.field.count = L.parts_base;
+    t.slot_count = L.parts_slot_base;
+  }
   if (add_parts) {
     if (!engine::GrowForDotLayer(PseudoFieldCount())) return NoMemory();
+    L.parts_base = t.field.count;
+    L.parts_slot_base = t.slot_count;
     if (!AddFormPartsToField()) return false;
   } else if (!engine::GrowForDotLayer(0)) {
     return NoMemory();
@@ -100,6 +129,13 @@ bool RunDotPage(bool add_parts, void (*page_reset)()) {
   return ok;
 }
 
+// The page after a test page adds them too: the test page drops the pseudo-fields it added
+// (the field count goes back to the form's own), so skipping them there printed that page
+// without the form's texts, lines and boxes.
+bool FormPartsDue() {
+  return engine::WorkTables().label_counter == 0 || engine::CopyCounter() == 0;
+}
+
 std::string SlotText(int slot) {
   const engine::EngineState& st = engine::State();
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]->str)
@@ -114,11 +150,15 @@ void DeAlloc_LP() {
   g_layer.carried.clear();
   g_layer.carried.shrink_to_fit();
   g_layer.fields_with_parts = g_layer.real_field_count = g_layer.fields_before_pass = 0;
+  g_layer.parts_base = -1;
   g_layer.rebuild_records = g_layer.records_written = 0;
   g_layer.page_copied = g_layer.pass_mark = false;
 }
 
-void FormLoaded() { g_layer.masks_converted = false; }
+void FormLoaded() {
+  g_layer.masks_converted = false;
+  g_layer.parts_base = -1;
+}
 
 engine::EngineBuild WithLayer(engine::EngineBuild base) {
   base.field.vertical_outside_pass = VerticalOutsidePass;

@@ -26,6 +26,7 @@ bool PmPageTables(const engine::PmCounts& c) {
   // The page is the first label of its form: its form parts become fields anew.
   w.label_counter = 0;
   w.label_fields = t.field.count;
+  Layer().parts_base = -1;
   t.own2.fBox = 0;
   return true;
 }

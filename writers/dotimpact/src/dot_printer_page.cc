@@ -291,7 +291,7 @@ void PageOut() {
       if (t.field.rec[i].Name[0] == '*')
         engine::EngineLog(1, "\x81I\x81I\x81I\x81I\x83t\x83""C\x81[\x83\x8B\x83h\x96\xBC\x82\xCC\x91\xE6\x88\xEA\x95\xB6\x8E\x9A\x82\xAA\x81m\x81\x96\x81n\x82\xC5\x82\xA0\x82\xE9 %s\r\n", t.field.rec[i].Name);
   }
-  const bool add_parts = w.label_counter == 0 || (engine::CopyCounter() == 0 && !s.last_page_test);
+  const bool add_parts = FormPartsDue();
   s.measure = true;
   s.continuous_length = RenLength() * LineUnits();
   s.current_y = s.page_travel = s.lowest_y = 0;
@@ -301,7 +301,6 @@ void PageOut() {
   RunDotPage(add_parts, BeforePass);
   engine::Tables().line.count = lines_before;
   s.measure = false;
-  s.last_page_test = engine::TestPrintRunning();
   engine::EngineLog(8, "Check at End of Page Page.Size=%d\r\n", Page().Size);
   if (Continuous()) {
     engine::EngineLog(8, "\x98""A\x91\xB1\x92\xA0\x95[ \x8C\xBB\x8D\xDD\x82x=%d, Y\xBB\xB2\xBD\xDE=%d\r\n", s.page_travel, s.continuous_length);

@@ -49,13 +49,19 @@ void NormaliseTate(PrintItem* it) {
   if (it->tate_den == 2) it->tate_num = 1;
 }
 
-// The size estimate of the item tables, for the failure log only (integer divisions).
-void Estimate(const FieldRecord* f, int n, int* keta_cnt, int* box_mid_cnt) {
-  double keta = 0;
+// The size estimate of the item tables, for the failure log only (integer divisions):
+// BoxMidCnt over the boxes in 1/400 inch, before the conversion; KetaCnt in dots, after it.
+int BoxMidCount(const FieldRecord* f, int n) {
   int box_mid = 0;
+  for (int i = 0; i < n; ++i)
+    if (f[i].DataStyle == 5) box_mid += 2 * ((f[i].Size - f[i].Y) / 18) + 2;
+  return box_mid;
+}
+
+int KetaCount(const FieldRecord* f, int n) {
+  double keta = 0;
   for (int i = 0; i < n; ++i) {
     const FieldRecord& r = f[i];
-    if (r.DataStyle == 5) box_mid += 2 * ((r.Size - r.Y) / 18) + 2;
     const bool picture_or_bar = r.DataStyle == 2 || r.DataStyle == 3;
     if (r.Direction == 0)
       keta += picture_or_bar ? 5 + r.Size / 24 : 1;
@@ -64,8 +70,7 @@ void Estimate(const FieldRecord* f, int n, int* keta_cnt, int* box_mid_cnt) {
     else
       keta += r.Keta + (IsLineOrBox(r) ? 2 + (r.Size - r.Y) / 24 : 0);
   }
-  *keta_cnt = static_cast<int>(keta);
-  *box_mid_cnt = box_mid;
+  return static_cast<int>(keta);
 }
 
 bool MakeItemTables(int n) {
@@ -228,14 +233,13 @@ bool RebuildField(Conversion conv, bool (*pieces)()) {
   t.field_slot_start[written] = written;
   L.records_written = std::max(L.records_written, written);
   Mod_FieldAttr(1, written);
-  int box_mid = 0;
+  const int box_mid = BoxMidCount(t.field.rec, written);
   for (int i = 0; i < written; ++i) t.field.rec[i].RpCnt = 0;
   if (DotWriter().Convert400toXXX)
     DotWriter().Convert400toXXX(written);
   else
     ConvertFields(written, conv);
-  int keta = 0;
-  Estimate(t.field.rec, written, &keta, &box_mid);
+  const int keta = KetaCount(t.field.rec, written);
   if (!MakeItemTables(written)) return fail(keta, box_mid);
   for (int i = 0; i < written; ++i) {
     const FieldRecord& f = t.field.rec[i];

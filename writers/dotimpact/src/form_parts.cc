@@ -261,10 +261,16 @@ void ChangeFormPartsToField() {
       std::string name = carried ? *carried : std::string();
       name.resize(plat::SjisCutLength(name, kPictureNameMax));
       PutSlot(i, name);
-      SetText(f.Name, sizeof f.Name, Text(f.Spare27, sizeof f.Spare27));
+      // The marker's name goes into the page copy as well: the copies after the first start
+      // from that copy, whose marker is cleared, and a picture pseudo-field without its
+      // "*Bmp" name would answer for its picture as a picture field does.
+      if (f.Spare27[0]) SetText(f.Name, sizeof f.Name, Text(f.Spare27, sizeof f.Spare27));
       f.ZenFont = 2;
       f.Spare27[0] = '\0';
-      if (saved && i < saved_records) saved[i].Spare27[0] = '\0';
+      if (saved && i < saved_records) {
+        saved[i].Spare27[0] = '\0';
+        memcpy(saved[i].Name, f.Name, sizeof f.Name);
+      }
       engine::EngineLog(8, "Change TextBMP to Field %s : (%s)\r\n", f.Name, name.c_str());
     } else if (L.line_print != 0 && f.DataStyle == 4) {
       PutSlot(i, Text(f.Name, sizeof f.Name));

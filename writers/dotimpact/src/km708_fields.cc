@@ -48,12 +48,17 @@ int AdjustY() {
   return Model().conv(t.page.AdjustY) + Model().conv(t.adjust_y);
 }
 
-bool Masked(const dotimpact::PrintItem& it) {
+// The masks are in dots; so is a barcode, placed in dots, though its item's x and (across)
+// right end are still in 1/400 inch.
+bool Masked(const dotimpact::PrintItem& it, const engine::FieldRecord& f) {
   const engine::EngineTables& t = engine::Tables();
+  const bool barcode = f.DataStyle == 2;
+  const int x = barcode ? Model().conv(it.x) : it.x;
+  const int right = barcode && f.Direction == 0 ? Model().conv(it.right) : it.right;
   for (int m = 0; m < t.mask.count && t.mask.rec; ++m) {
     const engine::MaskRecord& r = t.mask.rec[m];
     if (strncmp(r.Tsuzuri, "0", sizeof r.Tsuzuri) == 0) continue;
-    if (it.x > r.X1 && it.right < r.X2 && it.y > r.Y1 && it.y < r.Y2) return true;
+    if (x > r.X1 && right < r.X2 && it.y > r.Y1 && it.y < r.Y2) return true;
   }
   return false;
 }
@@ -241,7 +246,7 @@ void D_FieldSubKM(int field, int slot, int /*repeat*/, int item) {
   const engine::FieldRecord& f = t.field.rec[field];
   const dotimpact::PrintItem& it = L.items[item];
   if (f.Tsuzuri[0] == '0') return;
-  if (Masked(it)) return;
+  if (Masked(it, f)) return;
   const char* name = f.Name;
   if (!IsRule(f) && f.Direction == 1) {
     engine::EngineLog(8, "Skip \x8F\x63\x88\xF3\x8E\x9A %.32s\r\n", name);

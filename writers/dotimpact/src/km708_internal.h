@@ -16,7 +16,6 @@ struct Km708State {
   bool fixed_parts = true;
   // Page switches, read on every label.
   int bar_type_c39 = 36, check_bar_length = 1, barcode_adjust = 0;
-  bool last_label_test = false;
   // Position state of the label.
   int remembered_y = 0, current_y = 0, current_x = 0, last_right = -1;
   int form_length = 33;

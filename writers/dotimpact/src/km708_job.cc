@@ -5,6 +5,7 @@
 // Copies: the dot build's page loop prints every copy of a label itself, so the label end
 // asks the printer for one ("ESC [ 1 r"); a copy count n gives n labels, not n x n.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,7 +106,7 @@ std::string Length(int from, int to) {
 
 void STD_Init() {
   Km708State& k = K();
-  engine::EngineLog(8, "<STD_Init> ...\r\n");
+  engine::EngineLog(8, "<STD_Init> ...");
   if (k.use_page_size_pr201 < 0) k.use_page_size_pr201 = DotPrinterInt("UsePageSizePR201", 0);
   if (k.use_page_size_pr201 == 1)
     engine::PutCommand(
@@ -128,7 +129,7 @@ void STD_Init() {
 }
 
 void STD_End() {
-  engine::EngineLog(8, "<STD_End> ...\r\n");
+  engine::EngineLog(8, "<STD_End> ...");
   if (engine::Tables().page.Size == 7) return;
   Csi("1r");
   Csi("0i");
@@ -226,7 +227,8 @@ void FillDeviceField() {
     if (strncmp(f.Name, kDeviceFieldName, sizeof f.Name) != 0) continue;
     const int slot = t.field_slot_start[i];
     if (slot < 0 || slot >= in_use || !st.pFieldBuff[slot]->str) continue;
-    strcpy(st.pFieldBuff[slot]->str, device);  // every slot holds more than the 14 bytes
+    // Cut to the slot's room: a short MaxFieldLen leaves fewer bytes than the device string.
+    snprintf(st.pFieldBuff[slot]->str, static_cast<size_t>(st.slot_len) + 1, "%s", device);
   }
 }
 
@@ -257,15 +259,18 @@ void Page_Out() {
                           "\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 %.32s\r\n",
                           t.field.rec[i].Name);
   }
-  const bool add_parts = w.label_counter == 0 || (engine::CopyCounter() == 0 && !k.last_label_test);
+  const bool add_parts = dotimpact::FormPartsDue();
   k.current_y = k.remembered_y = 0;
   FillDeviceField();
   engine::EngineLog(8, "Goto D_Field()\r\n");
   dotimpact::RunDotPage(add_parts, Page_Reset);
   k.fixed_parts = k.form_overlay == 0;
-  k.last_label_test = engine::TestPrintRunning();
   engine::EngineLog(8, "Check at End of Page Page.Size=%d\r\n", t.page.Size);
   if (t.page.Size == 7) {
+    engine::EngineLog(8,
+                      "\x98\x41\x91\xB1\x92\xA0\x95\x5B \x8C\xBB\x8D\xDD\x82\x78=%d, "
+                      "Y\xBB\xB2\xBD\xDE=%d\r\n",
+                      k.current_y, k.form_length);
     if (k.form_length == 0) k.form_length = 33;
     k.remembered_y = k.current_y;
     Pctl_POS(-1, 0, 0, k.form_length, 0);

@@ -726,3 +726,39 @@ TEST_F(DotFieldsJob, BarcodeBelowADoubleHeightText) {
 
 }  // namespace
 }  // namespace dotfieldsjob
+
+namespace dotfieldsjob {
+namespace {
+
+// A form's picture that is no picture is left out without a status on every copy of the page,
+// the second too, and the barcode beside it prints on both: the picture's pseudo-field keeps
+// its "*Bmp" name from copy to copy (a picture field would answer -200).
+TEST_F(DotFieldsJob, UnreadableFormPictureLeftOutOnEveryCopy) {
+  home.WriteFile("BAD.BMP", "this is no picture at all, not even close to one");
+  const std::string form = "Page 2 0 0 0 0 0 2 1 \"Dot\" \"\" 0 0 0\r\n"
+                           "Bitmap 400 400 200 200 \"BAD.BMP\" \"1\"\r\n" +
+                           BarcodeLine(1, 11, 10, 1200, 100);
+  home.WriteFile("P.FRM", form);
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    printjob::JobSpec spec;
+    spec.home = home.Path("job-" + kind);
+    spec.kind = kind;
+    spec.output = home.Path(kind + ".prn");
+    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n";
+    printjob::Page page;
+    page.form = home.Path("P.FRM");
+    page.values = {{"B1", 0, "AB"}};
+    spec.pages.push_back(page);
+    const printjob::JobResult res = printjob::RunJob(spec);
+    ASSERT_EQ(res.endPage.size(), 1u);
+    EXPECT_EQ(res.endPage[0], 0);
+    const pdl::Decoded d = Decode(kind, paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_EQ(d.pages[0].Pbm(), d.pages[1].Pbm());
+  }
+}
+
+}  // namespace
+}  // namespace dotfieldsjob

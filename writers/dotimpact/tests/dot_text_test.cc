@@ -408,7 +408,7 @@ namespace dottext {
 namespace {
 
 // The form's own texts print once on every page of a job, also on the pages after a test
-// print, where they are not added to the fields again.
+// print (the test page drops the pseudo-fields it added: the next page adds them again).
 TEST_F(DotText, FormTextsOncePerPage) {
   const std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
                            "Text 0 1 1 1 1 2400 0 400 800 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"1\" 0 0 0 0\r\n" +
@@ -436,7 +436,9 @@ TEST_F(DotText, FormTextsOncePerPage) {
           std::string(kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
       ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
       ASSERT_GE(d.pages.size(), 3u);
-      for (size_t p = d.pages.size() - 2; p < d.pages.size(); ++p)
+      // Every data page, the first after the test page too.
+      ASSERT_EQ(d.pages.size(), test_first ? 4u : 3u);
+      for (size_t p = d.pages.size() - 3; p < d.pages.size(); ++p)
         EXPECT_EQ(Letters(d.pages[p]), "QZ") << "page " << p + 1;
     }
 }

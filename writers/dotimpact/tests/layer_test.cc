@@ -193,7 +193,14 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
           snprintf(want.Edit, sizeof want.Edit, "%s",
                    engine::State().pFieldBuff[starts[i]]->str);
         }
-        if (want.DataStyle == 3) want.Spare27[0] = '\0';  // the picture's marker
+        if (want.DataStyle == 3) {
+          // The picture keeps its marker's name for the copies after the first, its marker
+          // cleared.
+          const size_t marker = strnlen(want.Spare27, sizeof want.Spare27);
+          memcpy(want.Name, want.Spare27, marker);
+          want.Name[marker] = '\0';
+          want.Spare27[0] = '\0';
+        }
         EXPECT_EQ(memcmp(&want, &t.field.rec[i], sizeof want), 0);
       }
       // The masks are the form's own again, in 1/400 inch: a page stored now (the print
@@ -203,6 +210,27 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
       EndPage();
     }
     engine::DeAllocEntry();
+  }
+}
+
+// A page printed again before its end (a page part after the first, a stacked page) finds the
+// pseudo-fields in the table and does not add them twice; after the page's end, and after a
+// new form, they are added again.
+TEST_F(DotLayer, PartsAddedOncePerPage) {
+  SetForm({FieldLine(1, "A", 100, 100), BoxLine(0, 0, 100, 100, 1), TextLine("t", 0, 300, true)});
+  const std::vector<std::string> want = {"*Box    0", "A", "*fText    0"};
+  const int own = Tables().field.count;
+  for (int page = 0; page < 2; ++page) {
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(std::to_string(page) + "/" + std::to_string(pass));
+      Put("A", "a");
+      Calls().clear();
+      ASSERT_TRUE(Label(true));
+      EXPECT_EQ(Names(), want);
+      EXPECT_EQ(Tables().field.count, own + 2);
+    }
+    EndPage();
+    EXPECT_EQ(Tables().field.count, own);
   }
 }
 
@@ -268,11 +296,18 @@ TEST_F(DotLayer, LineAndBoxWidths) {
   }
 }
 
+std::string& LevelOneLines() {
+  static std::string lines;
+  return lines;
+}
+
 // The growth for the pseudo-fields and the item tables: a failure of either sets -10 and
-// the page prints nothing; the field table is as before the page.
+// the page prints nothing; the field table is as before the page. The item tables' failure
+// logs the estimate: KetaCnt in dots (two occurrences and the text 1 each, the box, vertical,
+// 2 + 200 / 24), BoxMidCnt in 1/400 inch (2 x (400 / 18) + 2, not 2 x (200 / 18) + 2).
 TEST_F(DotLayer, FailuresPrintNothing) {
   const std::vector<std::string> form = {FieldLine(1, "A", 100, 100, {{33, "1"}}),
-                                         BoxLine(0, 0, 10, 10, 1), TextLine("t", 0, 0, true)};
+                                         BoxLine(0, 0, 400, 400, 1), TextLine("t", 0, 0, true)};
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(which == 0 ? "growth" : "item tables");
     if (which == 0) {
@@ -289,12 +324,22 @@ TEST_F(DotLayer, FailuresPrintNothing) {
     const int fields = Tables().field.count, slots = Tables().slot_count;
     Calls().clear();
     engine::ResetEngineStatus();
+    LevelOneLines().clear();
+    engine::SetEngineLogSink(
+        [](const char* text, int level) { if (level == 1) LevelOneLines() += text; });
+    engine::State().trace_level = 1;
     EXPECT_FALSE(Label());
+    engine::State().trace_level = 0;
+    engine::SetEngineLogSink(nullptr);
     EXPECT_EQ(engine::EngineStatus(), paxabi::kNoMemory);
     EXPECT_TRUE(Calls().empty());
     if (which == 0) {
       EXPECT_EQ(Tables().field.count, fields);
       EXPECT_EQ(Tables().slot_count, slots);
+    } else {
+      EXPECT_NE(LevelOneLines().find("(Rebuild_Field) fError=1, KetaCnt=13, BoxMidCnt=46\r\n"),
+                std::string::npos)
+          << LevelOneLines();
     }
     EXPECT_EQ(dotimpact::Layer().items, nullptr);
     dotimpact::detail::g_item_alloc = engine::GMemAlloc;

@@ -56,6 +56,19 @@ inline const std::vector<OrderCase>& OrderCases() {
        {BoxLine(20, 40, 200, 100, 3), FieldLine(1, "F", 20, 400)},
        {{"F", 0, "f"}},
        {{"*Box    0", 9, 19}, {"F", 10, 200}}},
+      // A field's negative X and Y are taken as their absolute values before the conversion
+      // (X -40 is 40, 20 dots); repeats down add the pitch to Y.
+      {"NegativeStartAndRepeatsDown",
+       {FieldLine(1, "NEG", -40, -100),
+        FieldLine(2, "D", 300, 300, {{33, "1"}, {34, "1"}, {35, "60"}})},
+       {{"NEG", 0, "n"}, {"D", 0, "d0"}, {"D", 1, "d1"}},
+       {{"NEG", 20, 50}, {"D", 150, 150}, {"D", 150, 180}}},
+      // An item above the page (a box of width 3 at the top edge stands at y -1) is sorted
+      // and handed over like any other.
+      {"ItemAboveThePageFirst",
+       {FieldLine(1, "F", 20, 800), BoxLine(0, 400, 200, 500, 1), BoxLine(0, 0, 200, 100, 3)},
+       {{"F", 0, "f"}},
+       {{"*Box    1", -1, -1}, {"*Box    0", 0, 200}, {"F", 10, 400}}},
   };
   return cases;
 }

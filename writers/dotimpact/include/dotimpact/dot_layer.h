@@ -95,6 +95,8 @@ struct DotLayerState {
   // The page copy of the records is taken (RecoverField restores only from one).
   bool page_copied = false;
   int fields_with_parts = 0;   // Field count after AddFormPartsToField
+  int parts_base = -1;         // Field count before it (-1: no parts added since the form)
+  int parts_slot_base = 0;     // and the slots in use before it
   int real_field_count = 0;    // data slots in use, saved by ChangeFormPartsToField
   int fields_before_pass = 0;  // Field count the page routine saved before D_Field
   int rebuild_records = 0;     // records in the rebuild copy
@@ -181,6 +183,9 @@ void FreeLabelTables();
 // Mod_FieldAttr(0), page_reset, D_Field, RecoverField and the item tables freed. False when a
 // table could not be had: the status is -10 and the page printed nothing.
 bool RunDotPage(bool add_parts, void (*page_reset)());
+// Whether this Page_Out adds the form's parts: the form's first page and the first copy of
+// every page (each copy after it keeps the pseudo-fields of the first).
+bool FormPartsDue();
 // A slot's text as a dot writer prints it: at most 512 bytes, cut on a copy at a character
 // boundary.
 std::string SlotText(int slot);

@@ -75,7 +75,6 @@ struct DotPrinterState {
   // PC-PR201: a cut sheet printed on and not ejected yet (the page end leaves it in the
   // printer for the next page's FF), whatever form the next page sets up.
   bool sheet_left_in = false;
-  bool last_page_test = false;
   int continuous_length = 0, current_y = 0, page_travel = 0, lowest_y = 0;
   int band_height = 18;
   int form_length = 0, line_out_cnt = 0;
