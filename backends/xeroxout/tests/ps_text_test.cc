@@ -183,6 +183,24 @@ TEST_F(TextTest, BarcodeTextPlacedByItsTurn) {
   }
 }
 
+// The readable text of a barcode comes after the multi-line fields, whose last one may have
+// left white ("1 g") in force: the barcode's own text is black.
+TEST_F(TextTest, BarcodeTextIsBlackAfterWhiteText) {
+  ps::PsTextRun white = Cell("A");
+  white.reverse = true;
+  ASSERT_NE(Run(white).find("1 g\r\n"), std::string::npos);
+  BarTextPiece piece{};
+  piece.nCharWidth = 40, piece.nCharHeight = 80;
+  piece.szChar[0] = '1';
+  Captured().clear();
+  ps::D_BarcodeBarsPS(1000, 1000, 0, 1, &piece, nullptr);
+  engine::FlushEscBuff();
+  const std::string out = Captured();
+  size_t black = out.rfind("0 g\r\n"), shown = out.find(" MS\r\n");
+  ASSERT_NE(shown, std::string::npos) << out;
+  EXPECT_LT(black, shown) << out;
+}
+
 TEST_F(TextTest, VerticalWritingAdvancesDownInTheVerticalFont) {
   ps::PsTextRun r = Cell("\x82\xa0\x82\xa2");
   r.vertical = true;
