@@ -165,6 +165,21 @@ TEST_F(XeroxTest, AResolutionOutsideTheTableDrawsThePageAtItsSize) {
   }
 }
 
+// A document name is the application's text: its line breaks and control bytes must not end
+// the comment and put the rest of the name on a line of its own, as PostScript to run.
+TEST_F(XeroxTest, DocumentNameStaysInsideTheTitleComment) {
+  Settings("");
+  StartJob(kForm);
+  PM_SetDocName("Invoice\r\nshowpage\t12\x1b");
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  std::string ps = PostScript();
+  EXPECT_NE(ps.find("\r\n%%Title:Invoiceshowpage12\r\n%%CreationDate:"), std::string::npos)
+      << ps.substr(0, 300);
+  EXPECT_EQ(Count(ps, "\r\nshowpage"), 1);
+}
+
 struct MatrixCase {
   const char* name;
   const char* page;  // Size Landscape ReduceKind Tray AdjX AdjY Copies Parts
