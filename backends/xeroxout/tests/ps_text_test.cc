@@ -158,6 +158,26 @@ TEST_F(TextTest, UserDefinedCharactersOnlyInTheSecondPass) {
   EXPECT_EQ(second.find(" MS"), std::string::npos);
 }
 
+// A user-defined character of white (reversed) text is white like the text's other
+// characters, in both modes: the bitmap mode's colour space would make its mask black.
+TEST_F(TextTest, UserDefinedCharacterOfWhiteTextIsWhite) {
+  for (int mode : {ps::kGaijiBitmap, ps::kGaijiOutline}) {
+    SCOPED_TRACE(mode);
+    ps::PsState().settings.GaijiMode = mode;
+    ps::PsTextRun r = Cell("\xf0\x40");
+    r.gaijiPass = true;
+    r.reverse = true;
+    std::string white = Run(r);
+    if (white.empty()) continue;  // no glyph for the code here
+    size_t drawn = white.find(mode == ps::kGaijiBitmap ? "imagemask" : " M\r\n");
+    ASSERT_NE(drawn, std::string::npos) << white.substr(0, 200);
+    EXPECT_LT(white.find("1 g\r\n"), drawn) << white.substr(0, 200);
+    r.reverse = false;
+    EXPECT_EQ(Run(r).find("1 g\r\n"), std::string::npos);
+  }
+  ps::PsState().settings.GaijiMode = ps::kGaijiBitmap;
+}
+
 // The readable text of a vector barcode: each character placed by its turn, at 400 dpi from
 // the barcode's origin (1000, 1000) and the piece's place (10, 20) in a 40 x 80 cell, with no
 // metrics file (no character offset).

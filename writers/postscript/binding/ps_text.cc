@@ -412,7 +412,7 @@ int PutPsText(const PsTextRun& run) {
       if (run.gaijiPass && DrawnInGaijiPass(code))
         (s.settings.GaijiMode == kGaijiOutline ? PutGaijiOutline : PutGaijiBitmap)(
             x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber, run.bold,
-            run.colour);
+            run.colour, run.reverse && !run.outline);
     } else if (!run.gaijiPass) {
       bool halfChar = !dbcs && halfMode && !Kana(c);
       if (dbcs) {
