@@ -142,6 +142,28 @@ TEST_F(TextTest, ReverseOutlineBoldAndShadowOperators) {
       << out;
 }
 
+// A shadowed text at the default ShadowWidth 0 has no shadow to draw: it prints as a plain
+// text rather than only in white over its own place (which left nothing on the paper).
+TEST_F(XeroxTest, ShadowedTextWithoutShadowWidthStillPrints) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  for (const char* width : {"", "ShadowWidth=10\n"}) {
+    SCOPED_TRACE(width);
+    Captured().clear();
+    Settings(std::string("[PostScript]\nHanCodeType=2\n") + width);
+    StartJob(FormText(
+        "Text 0 1 1 1 1 3000 0 400 800 420 0 0 0 0 0 0 1 0 0 0 \"SHADOW\" \"111\" 0 0 0 0\n" +
+        FieldLine(1, "name", 200, 4000, 3000)));
+    Field("name", "X");
+    EndPage();
+    EndJob();
+    ASSERT_EQ(GsErrors(PostScript()), 0);
+    Pbm pbm = Render(PostScript(), 50);
+    EXPECT_GT(pbm.Count(45, 95, 250, 135), 150);  // the text's cells, x 400 on, y 800 to 1060
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(TextTest, UserDefinedCharactersOnlyInTheSecondPass) {
   ps::PsTextRun r = Cell("\xf0\x40");
   std::string first = Run(r);

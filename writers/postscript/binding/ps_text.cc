@@ -440,7 +440,9 @@ int PutPsText(const PsTextRun& run) {
       wc::AppendInt(show, pg.Y(p.y));
       show += ' ';
       show += op;
-      if (run.shadow) {
+      // No shadow width, no shadow: drawn only in white over its own place, the text would
+      // leave nothing on the paper.
+      if (run.shadow && shadowN > 0) {
         PutPsLine("gs /spro {" + show + "} def\r\n" +
                   Fmt("1 1 %d {spro -1 1 tr} for\r\n", shadowN) +
                   (run.outline ? "spro gr" : "1 g spro gr"));
