@@ -165,6 +165,21 @@ TEST_F(XeroxTest, AResolutionOutsideTheTableDrawsThePageAtItsSize) {
   }
 }
 
+// A document name is the application's text: its line breaks and control bytes must not end
+// the comment and put the rest of the name on a line of its own, as PostScript to run.
+TEST_F(XeroxTest, DocumentNameStaysInsideTheTitleComment) {
+  Settings("");
+  StartJob(kForm);
+  PM_SetDocName("Invoice\r\nshowpage\t12\x1b");
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  std::string ps = PostScript();
+  EXPECT_NE(ps.find("\r\n%%Title:Invoiceshowpage12\r\n%%CreationDate:"), std::string::npos)
+      << ps.substr(0, 300);
+  EXPECT_EQ(Count(ps, "\r\nshowpage"), 1);
+}
+
 struct MatrixCase {
   const char* name;
   const char* page;  // Size Landscape ReduceKind Tray AdjX AdjY Copies Parts
@@ -272,6 +287,65 @@ TEST_F(XeroxTest, ModelFromSpecWithoutTheDp300RowWritesNoTicket) {
   EXPECT_EQ(Captured().find("# DPA-FX-1.0"), std::string::npos);
   EXPECT_EQ(Captured().rfind("%!PS-Adobe-2.0", 0), 0u);
   EXPECT_NE(Captured().find("/PageSize [595 842]"), std::string::npos);  // its PageSize flag
+}
+
+}  // namespace
+}  // namespace xerox
+
+namespace xerox {
+namespace {
+
+// The text state remembered from the last page's fields no longer holds when the page's
+// multi-line fields come (the grey was set black again, the form's procedure set its own
+// fonts): white multi-line text on black prints the same on every page.
+TEST_F(XeroxTest, MultiLineFieldsSetTheirOwnTextStateOnEveryPage) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nHanCodeType=2\n");
+  // White (Meido 1) fields on black boxes; src feeds the multi-line field memo.
+  const std::string white = " 0 0 1 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  StartJob(FormText(
+      "Box 0 1 0 1 0 150 1950 1000 2150 0 0 0 0 \"111\" 0 0 0\n"
+      "Box 0 1 0 1 0 150 2950 1000 3150 0 0 0 0 \"111\" 0 0 0\n"
+      "fText 0 1 1 1 1 3000 0 200 600 600 0 0 0 0 0 0 0 0 0 0 \"BIG\" 0 0 0 0\n"
+      "Field 3 src 0 40 1 1 1 1 3000 0 200 3600 210" + white +
+      "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210" + white +
+      "mField 2 memo 0 30 1 1 1 1 3000 0 200 3000 210 0 0 1 0 0 0 0 0 0 0 0 \"111\" 0 0 0 0 0 "
+      "0 0 0 0 0 0 0 0 0\n"
+      "Move \"src\" 1 4 \"memo\" \"111\"\n"));
+  for (int p = 1; p <= 2; ++p) {
+    Field("src", "MEMO");
+    Field("name", "NAME");
+    EndPage();
+  }
+  EndJob();
+  ASSERT_EQ(GsErrors(PostScript()), 0);
+  Pbm first = Render(PostScript(), 50, 1), second = Render(PostScript(), 50, 2);
+  // The box behind the multi-line field: black with white letters (a full box is 2650 dots).
+  ASSERT_GT(first.Count(19, 369, 125, 394), 1500);
+  EXPECT_LT(first.Count(19, 369, 125, 394), 2600);
+  EXPECT_EQ(second.Count(19, 369, 125, 394), first.Count(19, 369, 125, 394));
+  EXPECT_TRUE(first.bits == second.bits);
+}
+
+
+// A white form text on a black box: the form's procedure keeps its grey to itself, so the
+// page's own line drawn after it stays black.
+TEST_F(XeroxTest, WhiteFormTextLeavesThePageLinesBlack) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nHanCodeType=2\n");
+  StartJob(FormText(
+      "Box 0 1 0 1 0 200 500 1800 800 0 0 0 0 \"111\" 0 0 0\n"
+      "fText 0 1 1 1 1 3000 0 200 600 210 0 0 1 0 0 0 0 0 0 0 \"WHITE\" 0 0 0 0\n"
+      "Line 0 3 0 200 1000 3000 1000 0 \"111\" 0 0\n" +
+      FieldLine(1, "name", 200, 2000, 3000, 210)));
+  Field("name", "NAME");
+  EndPage();
+  EndJob();
+  ASSERT_EQ(GsErrors(PostScript()), 0);
+  Pbm pbm = Render(PostScript(), 50);
+  EXPECT_GT(pbm.Count(30, 124, 370, 127), 300);  // the page line at y 1000
+  EXPECT_GT(pbm.Count(30, 65, 220, 98), 5000);   // the black box, the text white in it
+  EXPECT_LT(pbm.Count(30, 65, 220, 98), 6300);
 }
 
 }  // namespace

@@ -159,6 +159,26 @@ TEST_F(PictureTest, PngThroughLibpng) {
   ExpectHalfBlack(PrintBitmap("PIC.PNG"));
 }
 
+// With the debug log on, the PNG conversion's line names the picture it read.
+TEST_F(PictureTest, PngLogLineNamesThePicture) {
+  static std::string log;
+  log.clear();
+  home.WriteFile("PIC.PNG", MakePng(40, 20));
+  Settings("");
+  StartJob(FormText("Bitmap 400 800 800 400 \"" + home.Path("PIC.PNG") + "\" \"111\" 0 0\n" +
+                    FieldLine(1, "name", 200, 4000, 3000)));
+  engine::State().debug_on = true;
+  engine::SetEngineLogSink([](const char* text, int) { log += text; });
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_NE(log.find("<ConvertPNGToBMP> PNG=[" + home.Path("PIC.PNG") + "], BMP=["),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("], Status=[0]"), std::string::npos) << log;
+}
+
 TEST_F(PictureTest, JpegPassedToDctDecode) {
   PAXTEST_REQUIRE_TOOL("gs");
   // A 16 x 16 JPEG made by Ghostscript: left half black.

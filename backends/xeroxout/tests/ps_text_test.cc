@@ -142,6 +142,28 @@ TEST_F(TextTest, ReverseOutlineBoldAndShadowOperators) {
       << out;
 }
 
+// A shadowed text at the default ShadowWidth 0 has no shadow to draw: it prints as a plain
+// text rather than only in white over its own place (which left nothing on the paper).
+TEST_F(XeroxTest, ShadowedTextWithoutShadowWidthStillPrints) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  for (const char* width : {"", "ShadowWidth=10\n"}) {
+    SCOPED_TRACE(width);
+    Captured().clear();
+    Settings(std::string("[PostScript]\nHanCodeType=2\n") + width);
+    StartJob(FormText(
+        "Text 0 1 1 1 1 3000 0 400 800 420 0 0 0 0 0 0 1 0 0 0 \"SHADOW\" \"111\" 0 0 0 0\n" +
+        FieldLine(1, "name", 200, 4000, 3000)));
+    Field("name", "X");
+    EndPage();
+    EndJob();
+    ASSERT_EQ(GsErrors(PostScript()), 0);
+    Pbm pbm = Render(PostScript(), 50);
+    EXPECT_GT(pbm.Count(45, 95, 250, 135), 150);  // the text's cells, x 400 on, y 800 to 1060
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(TextTest, UserDefinedCharactersOnlyInTheSecondPass) {
   ps::PsTextRun r = Cell("\xf0\x40");
   std::string first = Run(r);
@@ -156,6 +178,26 @@ TEST_F(TextTest, UserDefinedCharactersOnlyInTheSecondPass) {
     EXPECT_NE(second.find("/Decode [1 0]"), std::string::npos);
   }
   EXPECT_EQ(second.find(" MS"), std::string::npos);
+}
+
+// A user-defined character of white (reversed) text is white like the text's other
+// characters, in both modes: the bitmap mode's colour space would make its mask black.
+TEST_F(TextTest, UserDefinedCharacterOfWhiteTextIsWhite) {
+  for (int mode : {ps::kGaijiBitmap, ps::kGaijiOutline}) {
+    SCOPED_TRACE(mode);
+    ps::PsState().settings.GaijiMode = mode;
+    ps::PsTextRun r = Cell("\xf0\x40");
+    r.gaijiPass = true;
+    r.reverse = true;
+    std::string white = Run(r);
+    if (white.empty()) continue;  // no glyph for the code here
+    size_t drawn = white.find(mode == ps::kGaijiBitmap ? "imagemask" : " M\r\n");
+    ASSERT_NE(drawn, std::string::npos) << white.substr(0, 200);
+    EXPECT_LT(white.find("1 g\r\n"), drawn) << white.substr(0, 200);
+    r.reverse = false;
+    EXPECT_EQ(Run(r).find("1 g\r\n"), std::string::npos);
+  }
+  ps::PsState().settings.GaijiMode = ps::kGaijiBitmap;
 }
 
 // The readable text of a vector barcode: each character placed by its turn, at 400 dpi from
@@ -181,6 +223,24 @@ TEST_F(TextTest, BarcodeTextPlacedByItsTurn) {
     engine::FlushEscBuff();
     EXPECT_NE(Captured().find(std::string(c.line) + "\r\n"), std::string::npos) << Captured();
   }
+}
+
+// The readable text of a barcode comes after the multi-line fields, whose last one may have
+// left white ("1 g") in force: the barcode's own text is black.
+TEST_F(TextTest, BarcodeTextIsBlackAfterWhiteText) {
+  ps::PsTextRun white = Cell("A");
+  white.reverse = true;
+  ASSERT_NE(Run(white).find("1 g\r\n"), std::string::npos);
+  BarTextPiece piece{};
+  piece.nCharWidth = 40, piece.nCharHeight = 80;
+  piece.szChar[0] = '1';
+  Captured().clear();
+  ps::D_BarcodeBarsPS(1000, 1000, 0, 1, &piece, nullptr);
+  engine::FlushEscBuff();
+  const std::string out = Captured();
+  size_t black = out.rfind("0 g\r\n"), shown = out.find(" MS\r\n");
+  ASSERT_NE(shown, std::string::npos) << out;
+  EXPECT_LT(black, shown) << out;
 }
 
 TEST_F(TextTest, VerticalWritingAdvancesDownInTheVerticalFont) {

@@ -52,7 +52,7 @@ bool PutCcittData(const std::vector<uint8_t>& rows, int columns, int rowCount, i
 }
 
 void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold,
-                    const std::string& colour) {
+                    const std::string& colour, bool white) {
   PsWriterState& s = PsState();
   const PsPage& pg = s.page;
   int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
@@ -75,9 +75,11 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
   const bool coded = s.settings.BitmapEncode != kEncodeNone;
   const int B = rowBytes;
   PutPsLine("gs");
-  // The character in its text's colour: the second text pass sets no colour of its own.
-  if (colour.empty()) {
+  // The character in its text's colour: the second text pass sets no colour of its own, and
+  // setting the colour space makes the mask black (a white text's character was black).
+  if (colour.empty() || white) {
     PutPsLine("/DeviceGray setcolorspace");
+    if (white) PutPsLine("1 g");
   } else {
     PutPsLine("/DeviceRGB setcolorspace");
     PutPsLine(colour + " setcolor");
@@ -112,7 +114,7 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
 }
 
 void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold,
-                     const std::string& colour) {
+                     const std::string& colour, bool white) {
   PsWriterState& s = PsState();
   const PsPage& pg = s.page;
   int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
@@ -125,7 +127,10 @@ void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumb
   // Device units; the cell's top-left corner is (X, Y) with y up, the path's y runs down.
   auto at = [&](double px, double py) { return Fmt("%.2f %.2f", X + px, Y - py); };
   PutPsLine("gs n");
-  if (!colour.empty()) PutPsLine(colour + " r");
+  if (white)
+    PutPsLine("1 g");
+  else if (!colour.empty())
+    PutPsLine(colour + " r");
   bool open = false;
   for (const engine::GaijiPathOp& o : path) {
     if (o.op == 'M') {

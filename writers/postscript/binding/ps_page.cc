@@ -251,6 +251,10 @@ void Page_Out() {
   engine::DrawUnderLine();
   PutPsLine("0 g [] 0 sd");
   PutPsLine(s.settings.OutlineWidth + " slw");
+  // The form's procedure has just set the fonts and grey of its own texts, and the cache
+  // still holds the last page's fields: a multi-line field with the same look would be
+  // printed in the form text's font, or black where it should be white.
+  s.textCache.Reset();
   engine::MFieldsOut();
   engine::GetBarcodeImage(s.settings.BarcodeResol);
   PutPsLine(s.settings.OutlineWidth + " slw");

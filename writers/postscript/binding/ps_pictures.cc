@@ -234,15 +234,16 @@ bool PixelSize(Kind kind, const std::vector<uint8_t>& d, int* w, int* h) {
   return false;
 }
 
-int PrintData(Kind kind, const std::vector<uint8_t>& data, int x, int y, int w, int h) {
+int PrintData(Kind kind, const std::string& name, const std::vector<uint8_t>& data, int x, int y,
+              int w, int h) {
   switch (kind) {
     case Kind::kJpeg:
       return PutJpeg(data, x, y, w, h);
     case Kind::kPng: {
       RgbImage img;
       bool ok = DecodePng(data, &img);
-      PsLog(Fmt("<ConvertPNGToBMP> PNG=[%s], BMP=[%s], Status=[%d]", "(memory)", "(memory)",
-                ok ? 0 : -1),
+      // libpng decodes in memory: there is no BMP file to name.
+      PsLog(Fmt("<ConvertPNGToBMP> PNG=[%s], BMP=[%s], Status=[%d]", name, "(memory)", ok ? 0 : -1),
             5);
       if (!ok) return 0;
       PutRgb(img, x, y, w, h, static_cast<size_t>(img.width) * 3);
@@ -257,7 +258,7 @@ int PrintData(Kind kind, const std::vector<uint8_t>& data, int x, int y, int w, 
 
 int PutPsPictureData(const std::string& name, const std::vector<uint8_t>& data, int x, int y,
                      int width, int height) {
-  return PrintData(KindOf(name), data, x, y, width, height);
+  return PrintData(KindOf(name), name, data, x, y, width, height);
 }
 
 int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, int height,
@@ -296,7 +297,7 @@ int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, in
     if (PixelSize(kind, data, &pw, &ph)) width = pw, height = ph;
   }
   if (isField) y -= height;
-  if (PrintData(kind, data, x, y, width, height)) return 1;
+  if (PrintData(kind, fileName, data, x, y, width, height)) return 1;
   engine::ReportUnreadablePicture(isField, fileName);
   return 0;
 }

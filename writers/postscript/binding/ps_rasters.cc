@@ -123,7 +123,9 @@ void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* te
       s.barMetricsLoaded = true;
     }
     s.textCache.Reset();
-    if (!colour.empty()) PutPsLine(colour + " r");
+    // The bars fill in their own grey; the text takes the one in force, which a white
+    // multi-line field before it may have left at white.
+    PutPsLine(colour.empty() ? std::string("0 g") : colour + " r");
     int lastW = -1, lastH = -1;
     const PsPage& pg = s.page;
     for (int i = 0; i < textCount; ++i) {

@@ -198,12 +198,13 @@ void FreeFontMetrics();
 
 // --- User-defined characters (ps_gaiji.cc) --------------------------------------------------
 // x', y': the cell's top-left in page units (origin applied); width, height in 1/400 inch;
-// colour: the text's "r g b" in colour mode, "" black.
+// colour: the text's "r g b" in colour mode, "" black; white: the text is reversed (white),
+// which wins over its colour as it does for the text's other characters.
 void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold,
-                    const std::string& colour);
+                    const std::string& colour, bool white);
 // GaijiMode Outline: the character's outline from the same face, filled in its cell.
 void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold,
-                     const std::string& colour);
+                     const std::string& colour, bool white);
 // The coded image data lines of a 1-bit raster (rows bottom-up already), or false when the
 // coder fails. k: 0 G3-1D, 1 G3-2D, -1 G4.
 int CcittK(int bitmapEncode);

@@ -412,7 +412,7 @@ int PutPsText(const PsTextRun& run) {
       if (run.gaijiPass && DrawnInGaijiPass(code))
         (s.settings.GaijiMode == kGaijiOutline ? PutGaijiOutline : PutGaijiBitmap)(
             x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber, run.bold,
-            run.colour);
+            run.colour, run.reverse && !run.outline);
     } else if (!run.gaijiPass) {
       bool halfChar = !dbcs && halfMode && !Kana(c);
       if (dbcs) {
@@ -440,7 +440,9 @@ int PutPsText(const PsTextRun& run) {
       wc::AppendInt(show, pg.Y(p.y));
       show += ' ';
       show += op;
-      if (run.shadow) {
+      // No shadow width, no shadow: drawn only in white over its own place, the text would
+      // leave nothing on the paper.
+      if (run.shadow && shadowN > 0) {
         PutPsLine("gs /spro {" + show + "} def\r\n" +
                   Fmt("1 1 %d {spro -1 1 tr} for\r\n", shadowN) +
                   (run.outline ? "spro gr" : "1 g spro gr"));

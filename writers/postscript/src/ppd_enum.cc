@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "abi/backend_entries.h"
 
@@ -49,10 +51,23 @@ const char* KeyText(const PpdKey* k, bool option) {
   return PPDGetKeyVal(const_cast<PpdKey*>(k), &v) == 0 ? v : nullptr;
 }
 
-void AddUiOptions(const PpdUi* ui, const char* keyName, bool option, StringList& out) {
-  if (!ui->name || !plat::SjisEqualNoCase(ui->name, keyName)) return;
-  for (const PpdKey* k = ui->options; k; k = k->next)
-    if (k->keyword && k->keyword[0]) out.Add(KeyText(k, option));
+// Every option of keyName in the order the lists give them: the UIs of the groups (not
+// those named "*..."), the typed UIs outside groups, then the main keys of that name.
+template <class Fn>
+void ForEachKeyOf(const PpdRequest* req, const char* keyName, Fn fn) {
+  auto ui_options = [&](const PpdUi* ui) {
+    if (!ui->name || !plat::SjisEqualNoCase(ui->name, keyName)) return;
+    for (const PpdKey* k = ui->options; k; k = k->next)
+      if (k->keyword && k->keyword[0]) fn(k);
+  };
+  for (const PpdGroup* g = req->groups; g; g = g->next) {
+    if (g->name && g->name[0] == '*') continue;
+    for (const PpdUi* ui = g->uis; ui; ui = ui->next) ui_options(ui);
+  }
+  for (const PpdUi* ui = req->uis; ui; ui = ui->next)
+    if (ui->type) ui_options(ui);
+  for (const PpdKey* k = req->keys; k; k = k->next)
+    if (k->keyword && plat::SjisEqualNoCase(k->keyword, keyName)) fn(k);
 }
 
 void Collect(PpdRequest* req, const char* keyName, const char* keyKind, StringList& out) {
@@ -67,14 +82,23 @@ void Collect(PpdRequest* req, const char* keyName, const char* keyKind, StringLi
   }
   bool option = plat::SjisEqualNoCase(keyKind, "Option");
   if (!option && !plat::SjisEqualNoCase(keyKind, "Value")) return;
-  for (const PpdGroup* g = req->groups; g; g = g->next) {
-    if (g->name && g->name[0] == '*') continue;
-    for (const PpdUi* ui = g->uis; ui; ui = ui->next) AddUiOptions(ui, keyName, option, out);
+  ForEachKeyOf(req, keyName, [&](const PpdKey* k) { out.Add(KeyText(k, option)); });
+}
+
+// Reads ppdFile into a tree collecting everything; -302 when it cannot be opened.
+PpdRequest* ReadWholeFile(const char* ppdFile, int* result) {
+  std::string local = plat::WinPathToLocal(ppdFile ? ppdFile : "");
+  std::string folder = plat::DirName(local);
+  std::string name = plat::BaseName(local);
+  *result = 0;
+  if (PPDInit(folder.c_str(), name.c_str()) != 0) {
+    *result = -302;
+    return nullptr;
   }
-  for (const PpdUi* ui = req->uis; ui; ui = ui->next)
-    if (ui->type) AddUiOptions(ui, keyName, option, out);
-  for (const PpdKey* k = req->keys; k; k = k->next)
-    if (k->keyword && plat::SjisEqualNoCase(k->keyword, keyName)) out.Add(KeyText(k, option));
+  PpdRequest* req = PPDCreate(kPpdRequest, kPpdGroupNames, "*", nullptr, kPpdUiNames, "*", nullptr,
+                              kPpdKeyNames, "*", nullptr, kPpdEnd);
+  if (req) PPDParse(req);
+  return req;
 }
 
 int Enum(const char* ppdFile, const char* keyName, const char* keyKind, char* data, int size,
@@ -85,23 +109,39 @@ int Enum(const char* ppdFile, const char* keyName, const char* keyKind, char* da
           5);
   if (data && size > 0) std::memset(data, 0, static_cast<size_t>(size));
   if (count) *count = 0;
-  std::string local = plat::WinPathToLocal(ppdFile ? ppdFile : "");
-  std::string folder = plat::DirName(local);
-  std::string name = plat::BaseName(local);
-  if (PPDInit(folder.c_str(), name.c_str()) != 0) return -302;
-  PpdRequest* req = PPDCreate(kPpdRequest, kPpdGroupNames, "*", nullptr, kPpdUiNames, "*", nullptr,
-                              kPpdKeyNames, "*", nullptr, kPpdEnd);
+  int opened = 0;
+  PpdRequest* req = ReadWholeFile(ppdFile, &opened);
+  if (opened < 0) return opened;
   StringList out(data, size);
-  if (req) {
-    PPDParse(req);
-    if (keyName && keyKind) Collect(req, keyName, keyKind, out);
-  }
+  if (req && keyName && keyKind) Collect(req, keyName, keyKind, out);
   PPDFree(req);  // also closes the file when the request could not be made
   if (count) *count = out.count();
   return out.bytes();
 }
 
 }  // namespace
+
+int EnumPPDOptionValues(const char* ppdFile, const char* keyName,
+                        std::vector<std::pair<std::string, std::string>>& pairs) {
+  pairs.clear();
+  int opened = 0;
+  PpdRequest* req = ReadWholeFile(ppdFile, &opened);
+  if (opened < 0) return opened;
+  try {
+    if (req && keyName)
+      ForEachKeyOf(req, keyName, [&](const PpdKey* k) {
+        const char* option = KeyText(k, true);
+        const char* value = KeyText(k, false);
+        if (option && option[0] && value && value[0]) pairs.emplace_back(option, value);
+      });
+  } catch (...) {
+    PPDFree(req);
+    throw;
+  }
+  PPDFree(req);
+  return static_cast<int>(pairs.size());
+}
+
 }  // namespace ps
 
 extern "C" int EnumPPDFileData(const char* ppdFile, const char* keyName, const char* keyKind,

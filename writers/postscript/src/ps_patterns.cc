@@ -76,6 +76,10 @@ bool PsFormProcedures::Define(PsLineOut& out, const std::string& formName, bool 
   if (Find(formName)) return false;
   std::string proc = Fmt("Proc%03d", static_cast<int>(entries_.size() + 1));
   out.Line("/" + proc + "\r\n{");
+  // The procedure runs in the middle of the page: the grey, fonts and widths of its texts
+  // and frames must not reach the page's own frames and lines (a white form text left the
+  // page's lines white).
+  out.Line("gs");
   if (hasBoxesOrLines) out.Line("0 slj\r\n0 slc");
   if (framesAndLines) framesAndLines();
   if (hasTexts) {
@@ -83,6 +87,7 @@ bool PsFormProcedures::Define(PsLineOut& out, const std::string& formName, bool 
     out.Line(outlineWidth + " slw");
     if (texts) texts();
   }
+  out.Line("gr");
   out.Line("} def");
   entries_.push_back({formName, proc});
   return true;

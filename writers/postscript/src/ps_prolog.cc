@@ -112,6 +112,16 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 int Idx(int v, int n) { return v < 0 || v >= n ? 0 : v; }
 
+// A comment's text from outside (the user and document names) without control bytes: a line
+// break in it would end the comment and hand the rest to the interpreter as PostScript. No
+// Shift-JIS trail byte is a control byte, so no character is cut.
+std::string CommentText(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out.push_back(c);
+  return out;
+}
+
 // The end every setup shares: the colour model, the resolution, the tray switch.
 void PutSetupTail(PsLineOut& out, bool colourMode, int hwResolution, int traySwitch) {
   if (colourMode) {
@@ -155,9 +165,9 @@ void PutDscHeader(PsLineOut& out, const std::string& userName, const std::string
   out.Line(paperLine.empty() ? "%!PS-Adobe-2.0" : "%!PS-Adobe-3.0");
   if (!paperLine.empty()) out.Line(paperLine);
   out.Line("%%Creator:Paxmere for Report");
-  out.Line("%%For:" + userName.substr(0, 255));
-  out.Line("%%Title:" +
-           (title.empty() ? std::string("Paxmere for Report\x88\xf3\x8d\xfc") : title));
+  out.Line("%%For:" + CommentText(userName.substr(0, 255)));
+  out.Line("%%Title:" + (title.empty() ? std::string("Paxmere for Report\x88\xf3\x8d\xfc")
+                                       : CommentText(title)));
   out.Line(Fmt("%%%%CreationDate:%s %s %02d %02d:%02d:%02d %d", kDays[Idx(now.weekday, 7)],
                kMonths[Idx(now.month, 12)], now.day, now.hour, now.minute, now.second, now.year));
   out.Line("%%EndComments");

@@ -153,21 +153,16 @@ void ReadPsSettings(PsSettings& s, const PsModelRow*& model, bool dp300Fonts) {
 
 void ReadPpdPaperSizes(const char* ppdFile, PsPaperTable& table) {
   static const char* const kNames[7] = {"Hagaki", "A5", "A4", "A3", "B5", "B4", "Letter"};
-  std::vector<char> buf(4096);
-  int count = 0;
-  if (EnumPPDFileData(ppdFile, "PaperDimension", "Option", buf.data(), 4096, &count) < 0) return;
-  std::vector<std::string> names;
-  for (const char* p = buf.data(); static_cast<int>(names.size()) < count; p += std::strlen(p) + 1)
-    names.emplace_back(p);
-  int values = 0;
-  if (EnumPPDFileData(ppdFile, "PaperDimension", "Value", buf.data(), 4096, &values) < 0) return;
-  const char* p = buf.data();
-  for (int i = 0; i < values && i < count; ++i, p += std::strlen(p) + 1) {
-    if (names[i].size() > 31) continue;  // a record holds at most 31 characters
-    std::vector<std::string> parts = SplitBlankList(p);
+  // Option and value are taken together: a paper without a value drops out whole instead of
+  // shifting the later values onto other papers.
+  std::vector<std::pair<std::string, std::string>> papers;
+  if (EnumPPDOptionValues(ppdFile, "PaperDimension", papers) < 0) return;
+  for (const auto& [name, value] : papers) {
+    if (name.size() > 31) continue;  // a record holds at most 31 characters
+    std::vector<std::string> parts = SplitBlankList(value);
     if (parts.empty()) continue;
     for (int n = 0; n < 7; ++n) {
-      if (names[i] != kNames[n]) continue;
+      if (name != kNames[n]) continue;
       table.portrait[n].width = std::atoi(parts[0].c_str());
       if (parts.size() >= 2) table.portrait[n].height = std::atoi(parts[1].c_str());
       table.landscape[n] = {table.portrait[n].height, table.portrait[n].width};

@@ -160,8 +160,9 @@ TEST(PsFormProcs, NumberedOncePerForm) {
   EXPECT_FALSE(procs.Define(out, "FORM-A", true, true, "1", draw, draw));
   EXPECT_TRUE(procs.Define(out, "form-a", false, false, "1", draw, nullptr));
   EXPECT_EQ(drawn, 3);
-  EXPECT_EQ(out.lines, (std::vector<std::string>{"/Proc001\r\n{", "0 slj\r\n0 slc", "0 g [] 0 sd",
-                                                 "1 slw", "} def", "/Proc002\r\n{", "} def"}));
+  EXPECT_EQ(out.lines,
+            (std::vector<std::string>{"/Proc001\r\n{", "gs", "0 slj\r\n0 slc", "0 g [] 0 sd", "1 slw",
+                                      "gr", "} def", "/Proc002\r\n{", "gs", "gr", "} def"}));
   out.lines.clear();
   procs.Call(out, "FORM-A");
   procs.Call(out, "FORM-B");

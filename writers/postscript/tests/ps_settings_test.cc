@@ -155,4 +155,20 @@ TEST_F(PsSettingsTest, PaperSizesFromPpd) {
   EXPECT_EQ(t.portrait[0].width, 283);
 }
 
+// A paper whose value is empty gives an option and no value, so the two lists no longer pair
+// by position: no size may land on another paper's row.
+TEST_F(PsSettingsTest, PpdPaperWithoutValueMovesNoSize) {
+  home.WriteFile("p.ppd",
+                 "*PaperDimension A5: \"\"\r\n*PaperDimension A4: \"596 843\"\r\n");
+  ps::PsPaperTable t;
+  const ps::PsPaperSize a5 = t.portrait[1];
+  pstest::CaptureLog();
+  ps::ReadPpdPaperSizes(home.Path("p.ppd").c_str(), t);
+  pstest::CapturedLog();
+  EXPECT_EQ(t.portrait[1].width, a5.width);
+  EXPECT_EQ(t.portrait[1].height, a5.height);
+  EXPECT_EQ(t.portrait[2].width, 596);
+  EXPECT_EQ(t.portrait[2].height, 843);
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 // time: the reader keeps its position, line buffer and iteration state in module state.
 #pragma once
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -188,6 +191,13 @@ int PPDReportError(const char* routine, const char* message, PpdFileContext* fil
 
 // Bytes the reader has allocated and not given back (strings are not subtracted on free).
 int PPDRefCount();
+
+// The options of keyName in ppdFile with their values, in the order EnumPPDFileData lists
+// them ("Option" and "Value" kinds), each option kept with its own value: an option without
+// a value (or the reverse) is left out. Returns the number of pairs, or -302 when the file
+// cannot be opened.
+int EnumPPDOptionValues(const char* ppdFile, const char* keyName,
+                        std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace ps
 
