@@ -155,8 +155,11 @@ std::string RoutePrinter() {
   return "";
 }
 
+// A MyTalk fax whose page could not be printed is dropped.
+void PageFailed() { F().dde.PageFailed(FaxProgram(), FaxOutput()); }
+
 gdi::FaxJobHooks Hooks() {
-  return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut, RoutePrinter};
+  return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut, RoutePrinter, PageFailed};
 }
 
 // The route's document ends without disconnecting from the connector.
@@ -242,7 +245,13 @@ void FaxStatus(const engine::Command& cmd) {
   SetStatus(F().dde.MyTalkStatus(FaxProgram(), arg));
 }
 
-void FaxEndMyTalk(const engine::Command&) { SetStatus(F().dde.MyTalkEndFax(FaxProgram(), Screen())); }
+void FaxEndMyTalk(const engine::Command&) {
+  FaxJob& f = F();
+  int status = f.dde.MyTalkEndFax(FaxProgram(), Screen(), PagesSinceFaxe(), FaxOutput());
+  // The FAXE steps ran: the pages count from here.
+  if (status == 0) f.printed_at_faxe = gdi::PrintedPages();
+  SetStatus(status);
+}
 
 void FaxPress(const engine::Command& cmd) {
   Init();
