@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -15,6 +16,7 @@
 #include "gdifax/fax.h"
 #include "gdiout/gdi_writer.h"
 #include "gdiout/page_files.h"
+#include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -302,3 +304,14 @@ void FaxJobSignal(int type) {
 void InstallFaxHooks() { gdi::SetFaxJobHooks(Hooks()); }
 
 }  // namespace gdiout
+
+// The fax programs' conversation procedures: the message-filter hook and the DDE callback.
+// There is no DDE client here to call them; each answers 0, as for every message and
+// transaction.
+extern "C" {
+PAXMERE_EXPORT intptr_t MyMsgFilterProc(int, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT uintptr_t DDECallback(unsigned, unsigned, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                                     uintptr_t, uintptr_t) {
+  return 0;
+}
+}
