@@ -459,6 +459,25 @@ TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
   }
 }
 
+// The fax programs' message-filter hook and DDE callback leave the library by their names and
+// answer 0.
+TEST_F(GdioutFax, ConversationProceduresAreExported) {
+  Ini("FAX", "[Emulate]\nOutput=FAX\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  void* gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(gdiout, nullptr);
+  auto filter = reinterpret_cast<intptr_t (*)(int, uintptr_t, intptr_t)>(dlsym(gdiout, "MyMsgFilterProc"));
+  auto callback = reinterpret_cast<uintptr_t (*)(unsigned, unsigned, uintptr_t, uintptr_t, uintptr_t,
+                                                 uintptr_t, uintptr_t, uintptr_t)>(dlsym(gdiout, "DDECallback"));
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(callback, nullptr);
+  EXPECT_EQ(filter(0, 0, 0), 0);
+  EXPECT_EQ(callback(0x4090, 1, 0, 0, 0, 0, 0, 0), 0u);  // XTYP_POKE
+  dlclose(gdiout);
+  KyQuit(h);
+}
+
 // The PC-FAX password (the seventh field of the recipient text) reaches no log line: not the
 // print API's call lines, not the engine's trace of the PCFD command; the fields around it
 // are logged as they were.

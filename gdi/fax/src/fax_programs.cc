@@ -200,11 +200,12 @@ void DdeFaxRoute::Close() {
   open_ = false;
 }
 
-bool DdeFaxRoute::Transaction(bool execute, int item, const std::string& text, const std::string& error) {
+bool DdeFaxRoute::Transaction(bool execute, int item, const std::string& text, const std::string& error,
+                              bool show_text) {
   bool ok = execute ? dde_.Execute(text) : dde_.Poke(names_.items[item], text);
   if (!ok) {
     FaxBox(error);
-    FaxBox(text);
+    if (show_text) FaxBox(text);
     Close();
   }
   return ok;
@@ -237,7 +238,7 @@ int DdeFaxRoute::Send(int program, const FaxSendInfo& info, int* status) {
       if (!was_open) {
         if (!Transaction(false, 1, SendFromText(program, info), text::kEasyFaxPokeFrom)) return 0;
         std::string word = ResolutionWord(plat::ProfileString(kIni, "Emulate", "PrintQuality", "HIGH"));
-        if (!Transaction(false, 2, word, text::kEasyFaxPokeRes)) return 0;
+        if (!Transaction(false, 2, word, text::kEasyFaxPokeRes, false)) return 0;
       }
       return 1;
     case kMyTalk: {
@@ -266,17 +267,28 @@ int DdeFaxRoute::Send(int program, const FaxSendInfo& info, int* status) {
 }
 
 void DdeFaxRoute::End(int program, int pages, bool fax_output) {
+  EndSteps(program, pages, fax_output, program == kMyTalk && Setting("ResultHandling", "True"));
+}
+
+void DdeFaxRoute::EndSteps(int program, int pages, bool fax_output, bool keep_for_results) {
   if (!open_) return;
   if (program == kMyTalk && fax_output && pages == 0 && !Transaction(true, 0, "ClearSendFax", text::kMyTalkClear))
     return;
   if (program == kStarFax && !page_file_.empty()) {
-    EndPageChain(page_file_);
-    if (!Transaction(false, 2, page_file_, text::kStarFaxFile)) return;
+    // The file is StarFax's from here: a later page must not go into a fax handed over.
+    const std::string file = page_file_;
+    page_file_.clear();
+    EndPageChain(file);
+    if (!Transaction(false, 2, file, text::kStarFaxFile)) return;
     if (!Transaction(true, 0, "SendFaxExecute", text::kStarFaxExec)) return;
   }
-  if (program == kMyTalk && Setting("ResultHandling", "True")) return;
+  if (keep_for_results) return;
   Close();
   Log(7, "FAX Disconnect!!\r\n");
+}
+
+void DdeFaxRoute::PageFailed(int program, bool fax_output) {
+  if (open_ && program == kMyTalk && fax_output) Transaction(true, 0, "ClearSendFax", text::kMyTalkClear);
 }
 
 void DdeFaxRoute::JobEnd(int program, int pages, bool fax_output) {
@@ -310,13 +322,10 @@ int DdeFaxRoute::MyTalkStatus(int program, const std::string& text) {
   return result;
 }
 
-int DdeFaxRoute::MyTalkEndFax(int program, bool screen_output) {
+int DdeFaxRoute::MyTalkEndFax(int program, bool screen_output, int pages, bool fax_output) {
   if (program != kMyTalk || !open_) return -40;
   if (screen_output && !Transaction(true, 0, "ClearSendFax", text::kMyTalkClear)) return 0;
-  if (open_) {
-    Close();
-    Log(7, "FAX Disconnect!!\r\n");
-  }
+  EndSteps(program, pages, fax_output, false);
   return 0;
 }
 

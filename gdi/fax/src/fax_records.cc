@@ -76,7 +76,8 @@ std::vector<std::string> ParseCommandList(const std::string& text) {
       any = true;
       continue;
     }
-    if (!quoted && c == '}' && i + 1 < text.size() && text[i + 1] == '/') break;
+    // "}/" ends the list, within double quotes too.
+    if (c == '}' && i + 1 < text.size() && text[i + 1] == '/') break;
     if (c == '"') {
       quoted = !quoted;
       any = true;

@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -15,6 +16,7 @@
 #include "gdifax/fax.h"
 #include "gdiout/gdi_writer.h"
 #include "gdiout/page_files.h"
+#include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -155,8 +157,11 @@ std::string RoutePrinter() {
   return "";
 }
 
+// A MyTalk fax whose page could not be printed is dropped.
+void PageFailed() { F().dde.PageFailed(FaxProgram(), FaxOutput()); }
+
 gdi::FaxJobHooks Hooks() {
-  return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut, RoutePrinter};
+  return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut, RoutePrinter, PageFailed};
 }
 
 // The route's document ends without disconnecting from the connector.
@@ -242,7 +247,13 @@ void FaxStatus(const engine::Command& cmd) {
   SetStatus(F().dde.MyTalkStatus(FaxProgram(), arg));
 }
 
-void FaxEndMyTalk(const engine::Command&) { SetStatus(F().dde.MyTalkEndFax(FaxProgram(), Screen())); }
+void FaxEndMyTalk(const engine::Command&) {
+  FaxJob& f = F();
+  int status = f.dde.MyTalkEndFax(FaxProgram(), Screen(), PagesSinceFaxe(), FaxOutput());
+  // The FAXE steps ran: the pages count from here.
+  if (status == 0) f.printed_at_faxe = gdi::PrintedPages();
+  SetStatus(status);
+}
 
 void FaxPress(const engine::Command& cmd) {
   Init();
@@ -293,3 +304,14 @@ void FaxJobSignal(int type) {
 void InstallFaxHooks() { gdi::SetFaxJobHooks(Hooks()); }
 
 }  // namespace gdiout
+
+// The fax programs' conversation procedures: the message-filter hook and the DDE callback.
+// There is no DDE client here to call them; each answers 0, as for every message and
+// transaction.
+extern "C" {
+PAXMERE_EXPORT intptr_t MyMsgFilterProc(int, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT uintptr_t DDECallback(unsigned, unsigned, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                                     uintptr_t, uintptr_t) {
+  return 0;
+}
+}

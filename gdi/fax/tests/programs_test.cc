@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include <tiffio.h>
 
@@ -145,10 +146,13 @@ TEST_F(ProgramsTest, StarFaxFileModeHandsOverItsOwnPageFile) {
   pagetest::Set(pages[0], 5, 7), pagetest::Set(pages[1], 999, 19);
   pages[1].dpi_x = 200, pages[1].dpi_y = 100;
   for (const gdi::PageBitmap& p : pages) ASSERT_TRUE(gdi::AppendTiffPage(one.page_file(), p, true));
-  const std::string written = paxtest::ReadAll(one.page_file());
+  const std::string file1 = one.page_file(), file2 = two.page_file();
+  const std::string written = paxtest::ReadAll(file1);
   one.End(fax::kStarFax, 2, true);
-  EXPECT_TRUE(paxtest::ReadAll(one.page_file()) == written) << "the pages changed";
-  TIFF* t = TIFFOpen(one.page_file().c_str(), "r");
+  // Handed over: no later page goes into it.
+  EXPECT_EQ(one.page_file(), "");
+  EXPECT_TRUE(paxtest::ReadAll(file1) == written) << "the pages changed";
+  TIFF* t = TIFFOpen(file1.c_str(), "r");
   ASSERT_NE(t, nullptr);
   int n = 0;
   do {
@@ -173,18 +177,18 @@ TEST_F(ProgramsTest, StarFaxFileModeHandsOverItsOwnPageFile) {
   } while (TIFFReadDirectory(t));
   TIFFClose(t);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(a.calls[a.calls.size() - 3], "poke FaxFile " + one.page_file());
+  EXPECT_EQ(a.calls[a.calls.size() - 3], "poke FaxFile " + file1);
   EXPECT_EQ(a.calls[a.calls.size() - 2], "execute SendFaxExecute");
 
   // One directory of no entries at 8 whose link points past the end, then 2 bytes of data.
-  FILE* f = fopen(two.page_file().c_str(), "wb");
+  FILE* f = fopen(file2.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite("II*\0\x08\0\0\0\0\0\x00\x01\0\0\xAB\xCD", 1, 16, f);
   fclose(f);
   two.End(fax::kStarFax, 1, true);
-  EXPECT_EQ(paxtest::ReadAll(two.page_file()), std::string("II*\0\x08\0\0\0\0\0\0\0\0\0\xAB\xCD", 16));
-  unlink(one.page_file().c_str());
-  unlink(two.page_file().c_str());
+  EXPECT_EQ(paxtest::ReadAll(file2), std::string("II*\0\x08\0\0\0\0\0\0\0\0\0\xAB\xCD", 16));
+  unlink(file1.c_str());
+  unlink(file2.c_str());
 }
 
 TEST_F(ProgramsTest, EasyFaxAndWinFax) {
@@ -202,13 +206,23 @@ TEST_F(ProgramsTest, EasyFaxAndWinFax) {
   EXPECT_EQ(Boxes()[0].second, fax::text::kWinFaxPoke);
   EXPECT_EQ(Boxes()[1].second, fax::SendToText(fax::kWinFax, info));
   EXPECT_EQ(win.calls.back(), "disconnect");
+  // The resolution poke's failure shows its box alone, and closes.
+  Boxes().clear();
+  RecordingDde easy;
+  easy.fail_at = "poke Resolution";
+  fax::DdeFaxRoute eroute(easy);
+  EXPECT_EQ(eroute.Send(fax::kEasyFax, info, &status), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].second, fax::text::kEasyFaxPokeRes);
+  EXPECT_EQ(easy.calls.back(), "disconnect");
+  EXPECT_FALSE(eroute.open());
 }
 
 TEST_F(ProgramsTest, MyTalkReceiptAndStatus) {
   RecordingDde dde;
   fax::DdeFaxRoute route(dde);
   EXPECT_EQ(route.MyTalkStatus(fax::kMyTalk, "1"), -40);  // before FAXS
-  EXPECT_EQ(route.MyTalkEndFax(fax::kMyTalk, false), -40);
+  EXPECT_EQ(route.MyTalkEndFax(fax::kMyTalk, false, 0, true), -40);
   int status = 0;
   ASSERT_EQ(route.Send(fax::kMyTalk, info, &status), 1);
   EXPECT_EQ(status, 0);  // no result handling
@@ -228,7 +242,7 @@ TEST_F(ProgramsTest, MyTalkReceiptAndStatus) {
   EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "MyFaxStatus"), "42,SENDING");
   dde.answer = "42";
   EXPECT_EQ(route.MyTalkStatus(fax::kMyTalk, "42"), 6);
-  EXPECT_EQ(route.MyTalkEndFax(fax::kMyTalk, false), 0);
+  EXPECT_EQ(route.MyTalkEndFax(fax::kMyTalk, false, 1, true), 0);
   EXPECT_FALSE(route.open());
 }
 
@@ -264,6 +278,52 @@ TEST_F(ProgramsTest, JobEndWithTheConversationOpen) {
   fax::DdeFaxRoute closed(idle);
   closed.JobEnd(fax::kMyTalk, 0, true);
   EXPECT_TRUE(idle.calls.empty());
+}
+
+// MyTalk is told to drop the fax ("ClearSendFax") by ENDFAX on the screen, and by the FAXE
+// steps that ENDFAX runs when no page was printed since FAXE (a fax with pages is not
+// dropped); by a page that could not be printed on fax output. ENDFAX always closes, result
+// handling or not; a page failure leaves the conversation as it is.
+TEST_F(ProgramsTest, MyTalkIsToldToDropTheFax) {
+  struct Case {
+    const char* name;
+    std::function<void(fax::DdeFaxRoute&)> step;
+    std::vector<std::string> tail;  // the calls after the FAXE
+    bool open_after;
+  } const cases[] = {
+      {"ENDFAX on the screen", [](fax::DdeFaxRoute& r) { EXPECT_EQ(r.MyTalkEndFax(fax::kMyTalk, true, 0, false), 0); },
+       {"execute ClearSendFax", "disconnect"}, false},
+      {"ENDFAX, no page since FAXE", [](fax::DdeFaxRoute& r) { EXPECT_EQ(r.MyTalkEndFax(fax::kMyTalk, false, 0, true), 0); },
+       {"execute ClearSendFax", "disconnect"}, false},
+      {"ENDFAX after pages", [](fax::DdeFaxRoute& r) { EXPECT_EQ(r.MyTalkEndFax(fax::kMyTalk, false, 2, true), 0); },
+       {"disconnect"}, false},
+      {"page failed on fax output", [](fax::DdeFaxRoute& r) { r.PageFailed(fax::kMyTalk, true); },
+       {"execute ClearSendFax"}, true},
+      {"page failed, not fax output", [](fax::DdeFaxRoute& r) { r.PageFailed(fax::kMyTalk, false); }, {}, true},
+  };
+  home.WriteIni("QZREPORT.INI", "[Emulate]\nResultHandling=True\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDde dde;
+    dde.answer = "7";
+    fax::DdeFaxRoute route(dde);
+    int status = 0;
+    ASSERT_EQ(route.Send(fax::kMyTalk, info, &status), 1);
+    route.End(fax::kMyTalk, 1, true);
+    ASSERT_TRUE(route.open());
+    size_t after_faxe = dde.calls.size();
+    c.step(route);
+    EXPECT_EQ(std::vector<std::string>(dde.calls.begin() + after_faxe, dde.calls.end()), c.tail);
+    EXPECT_EQ(route.open(), c.open_after);
+  }
+  // Another program's failed page tells it nothing.
+  RecordingDde star;
+  fax::DdeFaxRoute sroute(star);
+  int status = 0;
+  ASSERT_EQ(sroute.Send(fax::kStarFax, info, &status), 1);
+  size_t before = star.calls.size();
+  sroute.PageFailed(fax::kStarFax, true);
+  EXPECT_EQ(star.calls.size(), before);
 }
 
 // Records what the mail layer is asked; the document maker writes the page list into it.

@@ -18,7 +18,9 @@ TEST(FaxRecords, CommandListSplitsAtCommasOutsideQuotes) {
       {"/{FAXF a,b,}/", {"a", "b"}},
       {"/{FAXF \"x,y\",z}/", {"x,y", "z"}},
       {"/{FAXF a,\"\"}/", {"a", ""}},
-      {"/{FAXF \"}/\",q}/", {"}/", "q"}},
+      // "}/" ends the list, within double quotes too.
+      {"/{FAXF \"}/\",q}/", {""}},
+      {"/{FAXF a,\"b}/", {"a", "b"}},
       // A double-byte character goes whole: the second byte of マ (0x83 0x7D) is "}", and
       // with a "/" after it the name was cut there.
       {"/{FAXD 03,\x83}/\x83}/B}/", {"03", "\x83}/\x83}/B"}},

@@ -558,6 +558,7 @@ void PageOut() {
     if (!j.cancel) {
       j.page_failed = true;
       engine::SetErrStatus(paxabi::kSpoolWrite, "(EndPage)");
+      if (FaxHooks().page_failed) FaxHooks().page_failed();
       // [SpoolMode] ErrorDisp: the spool-error box, once a process.
       static bool shown = false;
       if (j.set.error_disp != 0 && !shown) {

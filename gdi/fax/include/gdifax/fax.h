@@ -96,16 +96,22 @@ class DdeFaxRoute {
   // The job end with a conversation still open: unless result handling keeps it, MyTalk is
   // told to drop the fax ("ClearSendFax"), then the FAXE steps run.
   void JobEnd(int program, int pages, bool fax_output);
-  // FSTS: the MyTalk state 1..6 or -40; ENDFAX: 0 or -40.
+  // A page of the fax that could not be printed: MyTalk is told to drop the fax.
+  void PageFailed(int program, bool fax_output);
+  // FSTS: the MyTalk state 1..6 or -40. ENDFAX: 0 or -40; on screen output MyTalk is told to
+  // drop the fax first, then the FAXE steps run as without result handling, which closes.
   int MyTalkStatus(int program, const std::string& text);
-  int MyTalkEndFax(int program, bool screen_output);
+  int MyTalkEndFax(int program, bool screen_output, int pages, bool fax_output);
   bool open() const { return open_; }
-  // The StarFax page file of file mode (empty when none).
+  // The StarFax page file of file mode (empty when none, and again once FAXE handed it over).
   const std::string& page_file() const { return page_file_; }
 
  private:
   bool Open(int program);
-  bool Transaction(bool execute, int item, const std::string& text, const std::string& error);
+  // show_text: a failure shows the text itself in a second box.
+  bool Transaction(bool execute, int item, const std::string& text, const std::string& error,
+                   bool show_text = true);
+  void EndSteps(int program, int pages, bool fax_output, bool keep_for_results);
   void Close();
   DdeClient& dde_;
   DdeNames names_;

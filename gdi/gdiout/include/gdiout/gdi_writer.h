@@ -62,6 +62,8 @@ struct FaxJobHooks {
   // The printer of a fax route on printer output ([FaxPress] Printer, [PCFAX] PrinterName);
   // "" when no route names one.
   std::string (*route_printer)() = nullptr;
+  // A page printed to a printer failed (-102).
+  void (*page_failed)() = nullptr;
 };
 void SetFaxJobHooks(const FaxJobHooks& hooks);
 // InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
