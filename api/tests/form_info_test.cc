@@ -113,6 +113,40 @@ TEST_F(FormInfoTest, FieldsSelectedByArea) {
   EXPECT_EQ(KyQuit(handle_), 0);
 }
 
+// The engine tells printapi its Field table and count: the form's Field lines when the tables
+// are made, and before each page output the Fields the page holds, a Record's placed copies
+// among them, so the page's own fields are in the table printapi looks names up in.
+TEST_F(FormInfoTest, PageOutputHandsOverTheFieldsOfThePage) {
+  const std::string log = home.Path("fields.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+                "SpoolMethod=1\n[Debug]\nDebug=ON\nLevel=4\nOutput=File\nFileName=" + log + "\n");
+  home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+  home.WriteIni("F.FRM", kFormInfoForm);
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  Load();
+  ASSERT_EQ(KySetSubForm(handle_, "SF1"), 0);
+  for (const char* text : {"one", "two", "three"}) {
+    ASSERT_EQ(KySetRecord(handle_, "R1", 0), 0);
+    ASSERT_EQ(KysOut(handle_, "INR1", text), 0);
+  }
+  ASSERT_EQ(KyEndPage(handle_), 0);
+  EXPECT_EQ(KyQuit(handle_), 0);
+  // The count of each "KySetFieldBufPtr(table,count)" line, in order.
+  std::vector<int> counts;
+  const std::string text = paxtest::ReadAll(log);
+  const std::string head = "KySetFieldBufPtr(";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    size_t comma = text.find(',', at), close = text.find(')', at);
+    ASSERT_LT(comma, close);
+    counts.push_back(atoi(text.substr(comma + 1, close - comma - 1).c_str()));
+  }
+  ASSERT_GE(counts.size(), 2u) << text;
+  EXPECT_EQ(counts.front(), 5);  // the form's five Field lines
+  EXPECT_EQ(counts.back(), 8);   // and the three copies the page placed of R1's field
+}
+
 TEST_F(FormInfoTest, FieldRecordValuesAndSideTexts) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
   // Tokens 38-65 zero, Flg 5 and Flg2 2 (66, 67), then the Hdr and Com texts (74, 75).

@@ -200,7 +200,9 @@ void DoRead(const Command& cmd);
 
 // Table order is matching order: the first entry whose literal begins the text wins.
 const VerbEntry kVerbs[kVerbCount] = {
-    {"/{READ ", 1, -1, true, DoRead},  // the form's name as given: files differ by case
+    // The form's name as given (files differ by case); READ has no argument count below which
+    // it does nothing: without a path the read fails as for any file that does not open.
+    {"/{READ ", 0, -1, true, DoRead},
     {"/{MODE ", 0, -1, false, DoMode},
     {"/{TEST}/", 0, -1, false, RunInstalled},
     {"/{ADJT ", 2, -1, false, RunInstalled},
@@ -800,7 +802,8 @@ namespace {
 
 void ReadFormCommand(const Command& cmd) {
   EngineState& st = State();
-  const std::string& path = cmd.args[0];
+  static const std::string kNoPath;
+  const std::string& path = cmd.args.empty() ? kNoPath : cmd.args[0];
   if (ReadFormDefinitionHook(path.c_str()) != 0) return EndFreshSlots();
   // A form the reader refused a value of (-30, the value brought to its limit) is not printed
   // from: it stays unloaded, so its data lines answer -23 and no page comes of it, until a

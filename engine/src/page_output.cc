@@ -490,7 +490,9 @@ int BatchOutput() {
   loop.stack_position = 0;
   loop.reduce = Build().page_loop.paper_scaling && !ScreenOutputTest();
   if (!loop.banner_done && Build().page_loop.banner_page) GetBannerInfo();
-  CallKySetFieldBufPtr(Tables().field.rec, Tables().counts.FieldLines);
+  // The Fields of this page: a report layout's placed copies are fields of the page too (the
+  // form's Field lines are what AllocInitialize told).
+  CallKySetFieldBufPtr(Tables().field.rec, Tables().field.count);
   if (!loop.replay || st.layout_check) {
     Run(Services().layout_last_processing);
     if (Services().add_subform_frame && !Services().add_subform_frame()) {

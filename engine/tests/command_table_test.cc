@@ -130,7 +130,7 @@ const VerbCase kCases[] = {
     {engine::kVerbSTOP, "/{STOP}/", 0, {}, 0},
     {engine::kVerbDEJT, "/{DEJT 1}/", 0, {}, 0},
     {engine::kVerbBIND, "/{BIND 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
-    {engine::kVerbREAD, "/{READ }/", 0, {}, 0},  // needs its path
+    {engine::kVerbREAD, "/{READ }/", -10, {}, 0},  // no path, no tables made: the read fails
 };
 
 TEST_F(CommandTable, EveryVerb) {
@@ -317,7 +317,7 @@ TEST_F(CommandTable, MalformedTextsGiveAStatus) {
     int status;
   } cases[] = {
       {"/{", -23},        // too short for a command: a data line without a form
-      {"/{READ ", 0},     // no path, no closing "}/": READ needs its argument
+      {"/{READ ", -10},   // no path, no closing "}/", no tables: the read fails
       {"/{ADJT 1,2", 0},  // no closing "}/": the arguments still split
       {"/{SLSP " + std::string(300, '1') + "}/", -40},
       {"/{FDID " + std::string(256, 'A') + "}/", -40},
@@ -399,6 +399,12 @@ TEST_F(DataLine, LineEndsAndFormFeeds) {
     EXPECT_EQ(g_pages, c.pages);
     EXPECT_EQ(c.pages ? g_page_text : std::string(engine::State().in_slots[0]->str), c.stored);
   }
+  // A READ that names no form fails like one whose file does not open: the form read before
+  // is no longer loaded, so a data line answers -23 rather than filling its fields.
+  Send("/{READ }/");
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  Send("AB\r\n");
+  EXPECT_EQ(engine::EngineStatus(), -23);
   engine::Services() = saved;
   engine::DeAllocEntry();
 }
