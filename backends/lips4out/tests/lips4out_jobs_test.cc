@@ -405,8 +405,9 @@ TEST_F(Lips4Read, JobCommandsReachTheJobSetUp) {
   EXPECT_EQ(d.pages.size(), 1u);
 }
 
-// A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
-// no job had been opened (LIPS III sends nothing too).
+// A job of no page spools nothing, plain, in JL or in CPCA packets, not even the banner after
+// the job: the LIPS IV job end was sent although no job had been opened (LIPS III sends
+// nothing too).
 class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EmptyJob, SpoolsNoByte) {
@@ -417,7 +418,8 @@ TEST_P(EmptyJob, SpoolsNoByte) {
     std::filesystem::remove(spool);
     home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=" + std::string(GetParam()) +
                                        "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
-                                       "Mode=1\r\n" + pjl);
+                                       "Mode=1\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=1\r\n" +
+                                       pjl);
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
