@@ -129,10 +129,12 @@ PAXMERE_EXPORT int Start_End_Signal(int type) {
     engine::EngineLog(6, "Start_End_Signal(%d) ...\r\n", type);
     engine::State().null_output_mode = 0;
     if (auto before = engine::Backend().before_job_signal) before(type);
-    if (engine::Services().job_signal) engine::Services().job_signal(type);
+    // The printer switch returns as soon as its job is ended, without an end line; the
+    // build's job signal may return early without one too.
+    bool end_line = type != 2;
+    if (engine::Services().job_signal) end_line = engine::Services().job_signal(type);
     if (auto after = engine::Backend().after_job_signal) after(type);
-    // The printer switch returns as soon as its job is ended, without an end line.
-    if (type != 2) engine::EngineLog(6, "Start_End_Signal(...) End\r\n");
+    if (end_line) engine::EngineLog(6, "Start_End_Signal(...) End\r\n");
     return 1;
   } catch (...) {
     return 0;

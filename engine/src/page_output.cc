@@ -766,7 +766,7 @@ void JobEndBanner() {
   if (own_document) LoopEndDocument();
 }
 
-void PageBracketsJobSignal(int type) {
+bool PageBracketsJobSignal(int type) {
   EngineState& st = State();
   PageLoop& loop = Loop();
   const bool spool = IsJobSpoolMode();
@@ -778,16 +778,16 @@ void PageBracketsJobSignal(int type) {
     } else if (build.brackets_end_needs_open_job) {
       loop.writer_job_open = false;
     }
-    return;
+    return spool;
   }
-  if (type != 1) return;
+  if (type != 1) return false;
   const bool banner_after = loop.banner.flg != 0 && loop.banner.timing != 0;
   // The page end and the banner after the job go before the writer's job end, so they stay
   // inside the job (and inside its packets when the writer wraps it). Outside job spool mode
   // they are the last document; the banner is printed there too.
   if (!spool) {
     if (build.brackets_end_needs_open_job) {
-      if (!loop.writer_job_open) return;
+      if (!loop.writer_job_open) return false;
       loop.writer_job_open = false;
     }
     LoopStartDocument();
@@ -795,16 +795,17 @@ void PageBracketsJobSignal(int type) {
     if (banner_after) WriterBannerPageOut();
     if (build.brackets_writer_job_end) WriterD_JobEnd(1);
     LoopEndDocument();
-    return;
+    return false;
   }
   st.form_new = loop.job_start_pending = false;
   // A job of no page opened no writer job: it sends nothing, not even the job end, so an
   // empty job spools no bytes (a printer would get a job end without its start).
-  if (!loop.writer_job_open) return;
+  if (!loop.writer_job_open) return false;
   loop.writer_job_open = false;
   CloseBrackets();
   if (banner_after) WriterBannerPageOut();
   if (build.brackets_writer_job_end) WriterD_JobEnd(1);
+  return true;
 }
 
 }  // namespace engine

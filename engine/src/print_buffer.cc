@@ -432,7 +432,7 @@ void EscPageJobSignal(int type) {
 
 }  // namespace
 
-void JobSignal(int type) {
+bool JobSignal(int type) {
   JobState& job = Job();
   const JobSignalVariant& build = Build().job_signal;
   // "The job has output": its first print-buffer record has gone to the spooler.
@@ -453,11 +453,12 @@ void JobSignal(int type) {
     PmEndJob();
     DeletePrinterDC();
     job.document_started = false;
-    return;
+    return false;
   }
   if (Services().rensya_output) Services().rensya_output();
+  bool end_line = true;
   if (brackets) {
-    PageBracketsJobSignal(type);
+    end_line = PageBracketsJobSignal(type);
   } else if (!only_with_output) {
     if (build.writer_job_end) {
       WriterD_JobEnd(type);
@@ -477,6 +478,7 @@ void JobSignal(int type) {
     DeletePrinterDC();
     job.document_started = false;
   }
+  return end_line;
 }
 
 }  // namespace engine

@@ -405,8 +405,9 @@ TEST_F(Lips4Read, JobCommandsReachTheJobSetUp) {
   EXPECT_EQ(d.pages.size(), 1u);
 }
 
-// A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
-// no job had been opened (LIPS III sends nothing too).
+// A job of no page spools nothing, plain, in JL or in CPCA packets, not even the banner after
+// the job: the LIPS IV job end was sent although no job had been opened (LIPS III sends
+// nothing too).
 class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EmptyJob, SpoolsNoByte) {
@@ -417,7 +418,8 @@ TEST_P(EmptyJob, SpoolsNoByte) {
     std::filesystem::remove(spool);
     home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=" + std::string(GetParam()) +
                                        "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
-                                       "Mode=1\r\n" + pjl);
+                                       "Mode=1\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=1\r\n" +
+                                       pjl);
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
@@ -426,6 +428,49 @@ TEST_P(EmptyJob, SpoolsNoByte) {
     EXPECT_EQ(std::filesystem::exists(spool) ? paxtest::ReadAll(spool) : "", "");
   }
 }
+
+// The job signals' end lines: the job start logs its end line only in job spool mode, the
+// job end only in job spool mode and after a page was opened in the job (LIPS IV and LIPS III
+// alike). Fault pinned: every job start and end logged its end line.
+class JobSignalLog : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JobSignalLog, EndLinesOnlyInJobSpoolModeAfterAnOpenedJob) {
+  home.WriteFile("JOBS.FRM", kJobForm);
+  struct Case {
+    int spool_mode;
+    bool page;
+    const char* order;  // the signals' types in order, "E" for an end line
+  };
+  for (const Case& c : {Case{0, true, "01"}, Case{0, false, "01"}, Case{1, true, "0E1E"},
+                        Case{1, false, "0E1"}}) {
+    SCOPED_TRACE(std::to_string(c.spool_mode) + (c.page ? " page" : " no page"));
+    const std::string log = home.Path("signal.log");
+    std::filesystem::remove(log);
+    home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=" + std::string(GetParam()) +
+                                       "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                                       "Mode=" + std::to_string(c.spool_mode) +
+                                       "\r\n[Debug]\r\nDebug=ON\r\nLevel=127\r\n"
+                                       "Output=File\r\nFileName=" + log + "\r\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetSpoolFileName(home.Path("SIGNAL.PRN").c_str()), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+    if (c.page) {
+      ASSERT_EQ(KysOut(h, "NAME", "X"), 0);
+      ASSERT_EQ(KyEndPage(h), 0);
+    }
+    ASSERT_EQ(KyQuit(h), 0);
+    const std::string text = paxtest::ReadAll(log);
+    const std::string start = "Start_End_Signal(", end = "Start_End_Signal(...) End";
+    std::string order;
+    for (size_t p = text.find(start); p != std::string::npos; p = text.find(start, p + 1))
+      order += text.compare(p, end.size(), end) == 0 ? 'E' : text[p + start.size()];
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, JobSignalLog, ::testing::Values("LIPS4", "LIPS3"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // With duplex printing the second set-up of a job turns the overlay off (each page draws its
 // form), so the overlay bracket the first set-up opened is closed before it: form B's page does

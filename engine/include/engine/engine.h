@@ -276,7 +276,8 @@ struct EngineServices {
   void (*pm_initialize)() = nullptr;
   void (*pm_end_job)() = nullptr;  // the print-manager document's job end, after PM_EndDoc
   void (*pm_paper_change_query)(int flag) = nullptr;
-  void (*job_signal)(int type) = nullptr;  // the job start / end / switch work
+  // The job start / end / switch work; true when Start_End_Signal's end line is due.
+  bool (*job_signal)(int type) = nullptr;
   void (*delete_temp_pictures)() = nullptr;
   void (*free_vuzed_dll)() = nullptr;
   void (*free_gaiji_font_map)() = nullptr;

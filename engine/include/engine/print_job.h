@@ -38,7 +38,8 @@ void LoopStartDocument();
 void LoopEndDocument();
 int DeletePrinterDC();
 // Start_End_Signal after its log line and the null-output reset: 0 start, 1 end, 2 switch.
-void JobSignal(int type);
+// True when the signal's end line is due (never after a printer switch).
+bool JobSignal(int type);
 
 // --- Spooling ---------------------------------------------------------------------------------
 // -1 until read; [PrintManage] SpoolMethod, or what "/{SPLM " set.
@@ -105,8 +106,9 @@ void JobEndBanner();
 // output whose build prints the banner after the job without the output test (RPDL).
 void ReadBannerInfoOnce();
 // The job signal of a build with writer page brackets (PageLoopVariant): the page loop's
-// side of Start_End_Signal(type) for types 0 and 1.
-void PageBracketsJobSignal(int type);
+// side of Start_End_Signal(type) for types 0 and 1; true when the signal's end line is due:
+// in job spool mode only, and at the job end only for a job that opened the writer.
+bool PageBracketsJobSignal(int type);
 // The test texts into the output slots of every Field.
 void SetTestPrintData();
 // Forgets the page loop's state (writer started, form registered, banner printed).
