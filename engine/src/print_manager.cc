@@ -501,8 +501,8 @@ int CreateDocument(bool* first_print_ruled_out) {
     if (!s.out_printer.empty() || !s.out_group.empty()) s.direct = true;
     if (!s.out_group.empty()) *first_print_ruled_out = true;
   }
+  // The group travels in the move block only: the record has no room of its own for it.
   if (!s.out_group.empty()) r.group_flag = static_cast<uint8_t>(s.group_flag);
-  r.group = s.out_group;
   if (ForSqz() == 1 && s.out_printer == kSqzSpooler) {
     s.spooler_choice = true;
     s.out_printer.clear();

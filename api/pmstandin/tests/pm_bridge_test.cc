@@ -144,6 +144,9 @@ TEST_F(PmTest, AFailedMoveDeletesOrMarksTheDocumentByMoveErrorMode) {
       ASSERT_TRUE(Record(1, &rec));
       EXPECT_EQ(rec.U16(4), 7);
       EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
+      // The record as the engine wrote it names no group: the bytes after the output printer
+      // up to the look-ahead count are none of its fields and stay 0.
+      EXPECT_EQ(std::count(rec.b.begin() + 1111, rec.b.begin() + 1388, 0), 1388 - 1111);
     }
   }
 }
