@@ -219,6 +219,48 @@ TEST_F(PmTest, DirectOutputJobTellsThePrintServer) {
   EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
 }
 
+std::vector<uint32_t> g_job_starts, g_byte_counts;
+void OnJobStart(uint32_t job, int) { g_job_starts.push_back(job); }
+void OnBytes(uint32_t bytes, int) { g_byte_counts.push_back(bytes); }
+
+// The application's callbacks (KyCallFunc4PM 4) take the job start and each page's bytes from
+// the print server. In page mode each page's document end hands its count to them, so the job's
+// own end has none for them: the print server is told that count, 0.
+TEST_F(PmTest, CallbacksTakeTheNoticesButAnEmptyDocumentEndTellsThePrintServer) {
+  std::string path = home.Path("prsvr.sock");
+  int fd = BindPrintServer(path);
+  ASSERT_GE(fd, 0);
+  Settings("hWndPrSvr=" + path + "\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=0\n");
+  home.WriteIni("WIN.INI", "[Devices]\nPRN1=Raw,FILE:" + home.Path("prn1.prn") + "\n");
+  g_job_starts.clear();
+  g_byte_counts.clear();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyCallFunc4PM(4, 0, reinterpret_cast<void*>(&OnJobStart),
+                          reinterpret_cast<char*>(&OnBytes), 9),
+            0);
+  ASSERT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  std::string seen;
+  uint8_t msg[400], last[400] = {};
+  while (recv(fd, msg, sizeof msg, MSG_DONTWAIT) > 0) {
+    seen += std::to_string(msg[0]);
+    memcpy(last, msg, sizeof msg);
+  }
+  close(fd);
+  // First printing, and the job end's count.
+  EXPECT_EQ(seen, "35");
+  EXPECT_EQ(last[264] | last[265] | last[266] | last[267], 0);
+  EXPECT_EQ(g_job_starts.size(), 1u);
+  ASSERT_EQ(g_byte_counts.size(), 1u);
+  EXPECT_EQ(g_byte_counts[0], paxtest::ReadAll(home.Path("prn1.prn")).size());
+}
+
 // A job printed past the print manager is reported to it under the computer name the
 // application gave (KySetComputerName), else under this computer's.
 TEST_F(PmTest, NoSpoolReportCarriesTheClientsComputerName) {
