@@ -513,10 +513,10 @@ int CreateDocument(bool* first_print_ruled_out) {
     r.printer = s.out_printer;
     r.look_ahead = s.look_ahead;
   }
-  std::string given = SpoolDocName();
-  bool named = given != State().doc_name;
+  // PM_SetDocName's name counts as given whatever it says, the default document name too.
+  const bool named = !PmDocName().empty();
   if (ForSqz() != 1 || named) {
-    r.doc_name = given;
+    r.doc_name = SpoolDocName();
   } else {
     std::string tmpl = PmSetting("DocName");
     r.doc_name = tmpl.empty() ? State().doc_name : ExpandDocName(tmpl);

@@ -89,6 +89,39 @@ TEST_F(PmTest, TheRecordCarriesTheJobsSettingsAndThePageLine) {
   EXPECT_EQ(rec.b[2022], 0);      // no group
 }
 
+// The document's name: the application's (KySetDocName2), else with ForSqzSpooler "True" the
+// DocName template, else the default document name ([Printer] DefaultDocName).
+TEST_F(PmTest, DocumentNameFromTheApplicationTheTemplateOrTheDefault) {
+  const std::string kDefault = "SQZ\x88\xF3\x8D\xFC";  // SQZ印刷
+  const struct {
+    const char* name;
+    const char* pm_settings;
+    const char* given;  // null: none
+    std::string want;
+  } rows[] = {
+      {"TemplateWithoutAName", "ForSqzSpooler=True\nDocName=%y-X\n", nullptr, "PLACEMENT-X"},
+      {"GivenNameOverTheTemplate", "ForSqzSpooler=True\nDocName=%y-X\n", "MYDOC", "MYDOC"},
+      // Fault mended: a given name equal to the default counted as none and the template won.
+      {"GivenDefaultName", "ForSqzSpooler=True\nDocName=%y-X\n", kDefault.c_str(), kDefault},
+      {"EmptyTemplate", "ForSqzSpooler=True\n", nullptr, kDefault},
+      {"TemplateOnlyWithForSqzSpooler", "DocName=%y-X\n", nullptr, kDefault},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove_all(pm_dir_);
+    Settings(r.pm_settings);
+    const char* given = r.given;
+    ASSERT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                           [given](int h) {
+                             if (given) KySetDocName2(h, given);
+                           }),
+              0);
+    Rec rec;
+    ASSERT_TRUE(Record(1, &rec));
+    EXPECT_EQ(rec.Text(356, 81), r.want);
+  }
+}
+
 TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   Settings("LocalPortGroup=grp\n");
   EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
