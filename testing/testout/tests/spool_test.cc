@@ -190,10 +190,23 @@ INSTANTIATE_TEST_SUITE_P(All, SpoolModes,
                                            ModeCase{"ModeMissing", "", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// OpenRetryCnt 2: three openings in a row, each failure logged with its attempt and the 2.
 TEST_F(Spool, PrinterThatDoesNotOpenFailsTheJob) {
+  static std::string log;
+  log.clear();
   Settings("[PrintManage]\nSpoolMethod=1\n[Printer]\nPrinterName=NoSuchPrinter\nOpenRetryCnt=2\n");
   Start();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 1) log += text;
+  });
+  engine::State().trace_level = 1;
   EXPECT_EQ(Page("one"), -102);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  std::vector<std::string> tries;
+  for (size_t at = 0; (at = log.find("[OpenPrinter]", at)) != std::string::npos; ++at)
+    tries.push_back(log.substr(log.rfind('(', at), 6));
+  EXPECT_EQ(tries, (std::vector<std::string>{"(1/2) ", "(2/2) ", "(3/2) "})) << log;
   EXPECT_EQ(End(), -102);
 }
 
