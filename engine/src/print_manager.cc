@@ -364,7 +364,8 @@ std::string ExpandDocName(const std::string& tmpl) {
       width = width * 10 + (tmpl[j++] - '0');
     if (j >= tmpl.size()) break;
     char kind = tmpl[j];
-    i = j + 1;
+    // Any other character after "%" is dropped with it, a double-byte one whole.
+    i = j + (plat::IsLeadByte(static_cast<unsigned char>(kind)) && j + 1 < tmpl.size() ? 2 : 1);
     char buf[32];
     std::string insert;
     if (kind == 'y') {
