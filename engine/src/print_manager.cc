@@ -116,6 +116,9 @@ struct PmState {
   int forms_read_at_last = -1;
   int last_result = 1;   // the page's result, kept for its further copies
   int paper_change = 1;  // PaperChangeMsg: the query is off for good once it reads otherwise
+  // The document store did not load at set-up: print-manager spooling has not started, and
+  // the pages print as without it (a stored page could not be made).
+  bool store_missing = false;
   bool print_data = false;        // print-data file mode
   bool data_file_doc = false;     // the document being stored is a print-data file
   bool data_file_failed = false;  // a page of it was not written whole
@@ -219,6 +222,8 @@ bool PmIsUsePm() {
     if (!def.empty() && !(ForSqz() == 1 && def == kSqzSpooler)) s.direct = true;
   }
   if (s.use != 1) return false;
+  // Print-data files need no document store.
+  if (s.store_missing && !s.print_data) return false;
   ReadFileFormat();
   return true;
 }
@@ -236,7 +241,8 @@ int PmInitialize() {
   ReadFileFormat();
   if (s.dade.module) return 1;
   s.save_mode = plat::GetProfileInt(kPm, "PrintManage", "DefaultSave", 0);
-  if (!BindPmDocStore(&s.dade)) {
+  s.store_missing = !BindPmDocStore(&s.dade);
+  if (s.store_missing) {
     EngineLog(1, kDadeLoadError, static_cast<int>(plat::LastError()));
     return 0;
   }

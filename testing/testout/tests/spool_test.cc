@@ -267,6 +267,21 @@ TEST_F(Spool, SplmSwitchesToTheSpoolFile) {
   EXPECT_EQ(paxtest::ReadAll(home.Path("J.PRN")), g_seen.bytes);
 }
 
+// Print-manager spooling asked for ([PrintManage] Spooler=Yes) where its document store is not
+// installed: it does not start, and the pages print as without it. They were dropped, and
+// the job ended with 0.
+TEST_F(Spool, PrintManagerNotInstalledPrintsThePages) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=Yes\n");
+  Settings("[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  EXPECT_EQ(ThreePages(), 0);
+  EXPECT_EQ(g_seen.pages, 3);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.PRN")), g_seen.bytes);
+  EXPECT_EQ(engine::PmGetManageNum(), -1);
+  engine::ResetPrintManager();  // the decision would stay for the tests after this one
+}
+
 // A terminal-service client printer: the job goes to a fresh SQZ*.RAW file, which the
 // client-printer library would take at the document end. Without that library the job did
 // not print: -102, and the file is removed.
