@@ -929,9 +929,16 @@ int PmReadCurrentRecord(uint8_t* record, int size) {
 }
 
 void ResetPrintManager() {
-  if (S().file >= 0) close(S().file);
-  FreePmDocStore(&S().dade);
-  S() = PmState{};
+  PmState& s = S();
+  if (s.file >= 0) close(s.file);
+  FreePmDocStore(&s.dade);
+  // Print-data file mode belongs to the program holding the library, which may switch it on
+  // before the session and collects the file's name after it.
+  const bool print_data = s.print_data;
+  std::string data_file = std::move(s.data_file_name);
+  s = PmState{};
+  s.print_data = print_data;
+  s.data_file_name = std::move(data_file);
 }
 
 namespace {

@@ -748,6 +748,7 @@ void ResetJobState() {
 
 void ResetSessionState() {
   ResetJobState();
+  ResetPrintManager();
   ResetPageLoop();
   DropStack();
   ResetEngineState();

@@ -25,6 +25,8 @@
 #include "testing/cupsd.h"
 #include "testing/tools.h"
 
+extern "C" void PaxmereSessionStart(void);
+
 namespace {
 
 using jobtest::g_seen;
@@ -280,6 +282,26 @@ TEST_F(Spool, PrintManagerNotInstalledPrintsThePages) {
   EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.PRN")), g_seen.bytes);
   EXPECT_EQ(engine::PmGetManageNum(), -1);
   engine::ResetPrintManager();  // the decision would stay for the tests after this one
+}
+
+// A back-end kept loaded for the next session starts it as a fresh load would: what the last
+// session told the print-manager client (not to use it, an output printer and group, a
+// document) is gone. Print-data file mode stays: the program holding the library set it.
+TEST_F(Spool, SessionStartForgetsThePrintManagersSettings) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=Yes\n");
+  engine::PmNotUsePm();
+  engine::PmSetOutputPrinter("PRN1", 5);
+  engine::PmSetOutputVPrinter("GROUP", 1);
+  ASSERT_FALSE(engine::PmIsUsePm());
+  engine::PmSavePrintDataFileName(1, nullptr);  // the holding program's, before its session
+  PaxmereSessionStart();
+  EXPECT_TRUE(engine::PmPrintDataFileMode());
+  engine::PmSavePrintDataFileName(0, nullptr);
+  EXPECT_FALSE(engine::PmDirectOutput());
+  EXPECT_EQ(engine::PmOutputPrinter(), "");
+  EXPECT_EQ(engine::PmGetManageNum(), -1);
+  EXPECT_TRUE(engine::PmIsUsePm());  // decided afresh from the settings
+  engine::ResetPrintManager();
 }
 
 // A terminal-service client printer: the job goes to a fresh SQZ*.RAW file, which the
