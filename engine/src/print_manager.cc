@@ -85,7 +85,7 @@ constexpr const char* kDeleteError =
 // 指定の出力先 Prn=[%s], Port=[%s], 結果=[%s](%d)
 constexpr const char* kEnumResult =
     "\x8Ew\x92\xE8\x82\xCC\x8Fo\x97\xCD\x90\xE6 Prn=[%s], Port=[%s], \x8C\x8B\x89\xCA=[%s](%d)";
-// PM_SetOutputPrinter(%s,%d) 先取り=[%d]
+// PM_SetOutputPrinter(%s) 先取り=[%d]
 constexpr const char* kOutputPrinterLog = "PM_SetOutputPrinter(%s) \x90\xE6\x8E\xE6\x82\xE8=[%d]";
 
 // Page records of the form travel with the first page and whenever they may differ.
