@@ -111,8 +111,10 @@ std::vector<std::string> SplitCommandArgs(const std::string& text) {
       continue;
     }
     if (c == ' ') continue;
+    // Every ")" lowers the depth, an unmatched one too: the commas after it stay inside the
+    // item until a "(" brings the depth back to 0.
     if (c == '(') ++depth;
-    if (c == ')' && depth > 0) --depth;
+    if (c == ')') --depth;
     if (c == ',' && depth == 0) {
       close();
       continue;

@@ -85,7 +85,7 @@ constexpr const char* kDeleteError =
 // 指定の出力先 Prn=[%s], Port=[%s], 結果=[%s](%d)
 constexpr const char* kEnumResult =
     "\x8Ew\x92\xE8\x82\xCC\x8Fo\x97\xCD\x90\xE6 Prn=[%s], Port=[%s], \x8C\x8B\x89\xCA=[%s](%d)";
-// PM_SetOutputPrinter(%s,%d) 先取り=[%d]
+// PM_SetOutputPrinter(%s) 先取り=[%d]
 constexpr const char* kOutputPrinterLog = "PM_SetOutputPrinter(%s) \x90\xE6\x8E\xE6\x82\xE8=[%d]";
 
 // Page records of the form travel with the first page and whenever they may differ.
@@ -116,6 +116,9 @@ struct PmState {
   int forms_read_at_last = -1;
   int last_result = 1;   // the page's result, kept for its further copies
   int paper_change = 1;  // PaperChangeMsg: the query is off for good once it reads otherwise
+  // The document store did not load at set-up: print-manager spooling has not started, and
+  // the pages print as without it (a stored page could not be made).
+  bool store_missing = false;
   bool print_data = false;        // print-data file mode
   bool data_file_doc = false;     // the document being stored is a print-data file
   bool data_file_failed = false;  // a page of it was not written whole
@@ -219,6 +222,8 @@ bool PmIsUsePm() {
     if (!def.empty() && !(ForSqz() == 1 && def == kSqzSpooler)) s.direct = true;
   }
   if (s.use != 1) return false;
+  // Print-data files need no document store.
+  if (s.store_missing && !s.print_data) return false;
   ReadFileFormat();
   return true;
 }
@@ -236,7 +241,8 @@ int PmInitialize() {
   ReadFileFormat();
   if (s.dade.module) return 1;
   s.save_mode = plat::GetProfileInt(kPm, "PrintManage", "DefaultSave", 0);
-  if (!BindPmDocStore(&s.dade)) {
+  s.store_missing = !BindPmDocStore(&s.dade);
+  if (s.store_missing) {
     EngineLog(1, kDadeLoadError, static_cast<int>(plat::LastError()));
     return 0;
   }
@@ -364,7 +370,8 @@ std::string ExpandDocName(const std::string& tmpl) {
       width = width * 10 + (tmpl[j++] - '0');
     if (j >= tmpl.size()) break;
     char kind = tmpl[j];
-    i = j + 1;
+    // Any other character after "%" is dropped with it, a double-byte one whole.
+    i = j + (plat::IsLeadByte(static_cast<unsigned char>(kind)) && j + 1 < tmpl.size() ? 2 : 1);
     char buf[32];
     std::string insert;
     if (kind == 'y') {
@@ -501,8 +508,8 @@ int CreateDocument(bool* first_print_ruled_out) {
     if (!s.out_printer.empty() || !s.out_group.empty()) s.direct = true;
     if (!s.out_group.empty()) *first_print_ruled_out = true;
   }
+  // The group travels in the move block only: the record has no room of its own for it.
   if (!s.out_group.empty()) r.group_flag = static_cast<uint8_t>(s.group_flag);
-  r.group = s.out_group;
   if (ForSqz() == 1 && s.out_printer == kSqzSpooler) {
     s.spooler_choice = true;
     s.out_printer.clear();
@@ -513,10 +520,10 @@ int CreateDocument(bool* first_print_ruled_out) {
     r.printer = s.out_printer;
     r.look_ahead = s.look_ahead;
   }
-  std::string given = SpoolDocName();
-  bool named = given != State().doc_name;
+  // PM_SetDocName's name counts as given whatever it says, the default document name too.
+  const bool named = !PmDocName().empty();
   if (ForSqz() != 1 || named) {
-    r.doc_name = given;
+    r.doc_name = SpoolDocName();
   } else {
     std::string tmpl = PmSetting("DocName");
     r.doc_name = tmpl.empty() ? State().doc_name : ExpandDocName(tmpl);
@@ -922,9 +929,16 @@ int PmReadCurrentRecord(uint8_t* record, int size) {
 }
 
 void ResetPrintManager() {
-  if (S().file >= 0) close(S().file);
-  FreePmDocStore(&S().dade);
-  S() = PmState{};
+  PmState& s = S();
+  if (s.file >= 0) close(s.file);
+  FreePmDocStore(&s.dade);
+  // Print-data file mode belongs to the program holding the library, which may switch it on
+  // before the session and collects the file's name after it.
+  const bool print_data = s.print_data;
+  std::string data_file = std::move(s.data_file_name);
+  s = PmState{};
+  s.print_data = print_data;
+  s.data_file_name = std::move(data_file);
 }
 
 namespace {

@@ -623,9 +623,10 @@ void PmEndPage() {
 int PmEndDoc() {
   SpoolState& s = Spool();
   int method = SpoolMethod();
+  // A count of 0 is no notice for the application's callback; the print server hears it.
   if (s.on_bytes && s.bytes != 0)
     s.on_bytes(s.bytes, s.user);
-  else if (!s.on_bytes && PmDirectOutput())
+  else if (PmDirectOutput())
     SpoolPrintSetSpoolSize(s.bytes);
   if (method == 1 && s.handle) {
     if (s.bytes != 0 && !plat::EndPagePrinter(s.handle)) {
@@ -747,6 +748,7 @@ void ResetJobState() {
 
 void ResetSessionState() {
   ResetJobState();
+  ResetPrintManager();
   ResetPageLoop();
   DropStack();
   ResetEngineState();

@@ -23,6 +23,9 @@ TEST(SplitCommandArgs, ParenthesesBlanksAndDoubleByteCharacters) {
   EXPECT_EQ(engine::SplitCommandArgs("/{ATTR F,LinkField=\x81\x7D\x81,X}/"),
             (V{"F", "LinkField=\x81\x7D\x81,X"}));
   EXPECT_EQ(engine::SplitCommandArgs("/{ATTR A,B\r\nC}/"), (V{"A", "B"}));
+  // An unmatched ")" lowers the depth below 0: its comma does not split, the next "(" evens it.
+  EXPECT_EQ(engine::SplitCommandArgs("/{ATTR F,Calc=A),Bold=1,(X,Y=1}/"),
+            (V{"F", "Calc=A),Bold=1,(X", "Y=1"}));
   EXPECT_EQ(engine::SplitCommandArgs(std::string("/{ATTR ") + std::string(300, 'x') + "}/")[0],
             std::string(255, 'x'));
   EXPECT_TRUE(engine::SplitCommandArgs("/{ATTR }/").empty());

@@ -132,6 +132,9 @@ TEST(DocNameTest, TemplateInserts) {
       {"%8y", "A LONG TITLE", "A LON..."},
       {"%q%yX", "T", "TX"},  // another letter after % is dropped with it
       {"\x82\xA0%y", "T", "\x82\xA0T"},
+      // A double-byte character after % goes whole: its trail byte was left on its own.
+      {"%\x82\xA0%y", "T", "T"},
+      {"%3\x82\xA0X", "T", "X"},
   };
   for (const NameCase& c : cases) {
     engine::PageRecord& page = engine::Tables().page;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/form.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "testing/bounded_child.h"
 #include "testing/temp_home.h"
@@ -267,6 +269,61 @@ TEST_F(SearchPath, FileCanOpenRefusesFolders) {
   home.WriteFile("F/x", "x");
   EXPECT_EQ(engine::FileCanOpen((home.dir() + "/F").c_str()), 0);
   EXPECT_EQ(engine::FileCanOpen((home.dir() + "/f/X").c_str()), 1);
+}
+
+// "/{OWVIEWER}/": this back-end's reads of its settings files by bare name, and its writes of
+// QZREPORT.INI, are taken from the viewer's folder (WIN.INI [OW Viewer] InstallDir, its
+// trailing backslash dropped); every other call stays where it was.
+class ViewerRedirect : public paxtest::HomeTest {
+ protected:
+  void TearDown() override {
+    plat::SetProfileRedirect(nullptr);
+    engine::ResetEngineState();
+  }
+  static void Viewer() {
+    std::string text = "/{OWVIEWER}/";
+    engine::From1A(static_cast<int>(text.size()), text.data());
+  }
+};
+
+TEST_F(ViewerRedirect, TheTableOfRedirectedNames) {
+  std::filesystem::create_directories(home.Path("viewer"));
+  home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + home.Path("viewer") + "\\\n");
+  const struct {
+    const char* file;
+    bool strings, ints, writes;
+  } rows[] = {
+      {"QZREPORT.INI", true, true, true},   {"QZRDEFLT.INI", true, true, false},
+      {"QZRPRMNG.INI", true, true, false},  {"QZRSRCDV.INI", true, true, false},
+      {"QZRPDFNT.INI", false, true, false}, {"QZRMENU.INI", false, false, false},
+  };
+  for (const auto& r : rows) {
+    home.WriteIni(r.file, "[S]\nK=home\nN=1\n");
+    home.WriteIni(std::string("viewer/") + r.file, "[S]\nK=viewer\nN=2\n");
+  }
+  engine::ResetEngineState();
+  Viewer();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    char buf[16] = {};
+    plat::GetProfileStr(r.file, "S", "K", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, r.strings ? "viewer" : "home");
+    EXPECT_EQ(plat::GetProfileInt(r.file, "S", "N", 0), r.ints ? 2 : 1);
+    ASSERT_TRUE(plat::WriteProfileStr(r.file, "W", "X", "1"));
+    EXPECT_EQ(plat::ProfileValue(home.Path(std::string("viewer/") + r.file), "W", "X").has_value(),
+              r.writes);
+    EXPECT_EQ(plat::ProfileValue(home.Path(r.file), "W", "X").has_value(), !r.writes);
+  }
+  // A name with a folder is the file it names.
+  EXPECT_EQ(plat::ProfileString(home.Path("QZREPORT.INI"), "S", "K"), "home");
+  // The font metrics file by the last 12 bytes of any path.
+  EXPECT_EQ(plat::RedirectedOpenPath("/usr/share/paxmere/qzrpsafm.dat"),
+            home.Path("viewer/QZRPSAFM.DAT"));
+  EXPECT_EQ(plat::RedirectedOpenPath("/x/QZRPSAFM.DAT.OLD"), "/x/QZRPSAFM.DAT.OLD");
+  // A second command changes nothing, though WIN.INI now names another folder.
+  home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + home.Path("other") + "\n");
+  Viewer();
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "S", "K"), "viewer");
 }
 
 }  // namespace

@@ -89,6 +89,39 @@ TEST_F(PmTest, TheRecordCarriesTheJobsSettingsAndThePageLine) {
   EXPECT_EQ(rec.b[2022], 0);      // no group
 }
 
+// The document's name: the application's (KySetDocName2), else with ForSqzSpooler "True" the
+// DocName template, else the default document name ([Printer] DefaultDocName).
+TEST_F(PmTest, DocumentNameFromTheApplicationTheTemplateOrTheDefault) {
+  const std::string kDefault = "SQZ\x88\xF3\x8D\xFC";  // SQZ印刷
+  const struct {
+    const char* name;
+    const char* pm_settings;
+    const char* given;  // null: none
+    std::string want;
+  } rows[] = {
+      {"TemplateWithoutAName", "ForSqzSpooler=True\nDocName=%y-X\n", nullptr, "PLACEMENT-X"},
+      {"GivenNameOverTheTemplate", "ForSqzSpooler=True\nDocName=%y-X\n", "MYDOC", "MYDOC"},
+      // Fault mended: a given name equal to the default counted as none and the template won.
+      {"GivenDefaultName", "ForSqzSpooler=True\nDocName=%y-X\n", kDefault.c_str(), kDefault},
+      {"EmptyTemplate", "ForSqzSpooler=True\n", nullptr, kDefault},
+      {"TemplateOnlyWithForSqzSpooler", "DocName=%y-X\n", nullptr, kDefault},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove_all(pm_dir_);
+    Settings(r.pm_settings);
+    const char* given = r.given;
+    ASSERT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                           [given](int h) {
+                             if (given) KySetDocName2(h, given);
+                           }),
+              0);
+    Rec rec;
+    ASSERT_TRUE(Record(1, &rec));
+    EXPECT_EQ(rec.Text(356, 81), r.want);
+  }
+}
+
 TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   Settings("LocalPortGroup=grp\n");
   EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
@@ -144,6 +177,9 @@ TEST_F(PmTest, AFailedMoveDeletesOrMarksTheDocumentByMoveErrorMode) {
       ASSERT_TRUE(Record(1, &rec));
       EXPECT_EQ(rec.U16(4), 7);
       EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
+      // The record as the engine wrote it names no group: the bytes after the output printer
+      // up to the look-ahead count are none of its fields and stay 0.
+      EXPECT_EQ(std::count(rec.b.begin() + 1111, rec.b.begin() + 1388, 0), 1388 - 1111);
     }
   }
 }
@@ -185,35 +221,78 @@ TEST_F(PmTest, FirstPrintingTellsThePrintServer) {
   EXPECT_NE(paxtest::ReadAll(home.Path("out.prn")).find("PAGE1"), std::string::npos);
 }
 
-// Direct output through the spooler (method 1, one job): the job goes to the output printer, and
-// the print server hears the job start (4), the page end (6) and the byte count (5).
-TEST_F(PmTest, DirectOutputJobTellsThePrintServer) {
-  std::string path = home.Path("prsvr.sock");
-  int fd = BindPrintServer(path);
-  ASSERT_GE(fd, 0);
-  Settings("hWndPrSvr=" + path + "\n");
-  home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=PDF\nPrinterName=Other\n[PrintManage]\n"
-                "SpoolMethod=1\n[SpoolMode]\nMode=1\n");
-  home.WriteIni("WIN.INI", "[Devices]\nOther=Raw,FILE:" + home.Path("other.prn") +
-                               "\nPRN1=Raw,FILE:" + home.Path("prn1.prn") + "\n");
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0);
-  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
-  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
-  ASSERT_EQ(KyEndPage(h), 0);
-  ASSERT_EQ(KyQuit(h), 0);
-  std::vector<int> codes;
-  uint8_t msg[400];
-  while (recv(fd, msg, sizeof msg, MSG_DONTWAIT) > 0) codes.push_back(msg[0]);
-  close(fd);
-  std::string seen;
-  for (int c : codes) seen += std::to_string(c);
+// A one-page job printed first on PRN1 (a file) through the spooler (method 1) in the given
+// spool mode, with the print server listening: the codes it heard in order, and the last
+// message.
+class PmServerTest : public PmTest {
+ protected:
+  template <typename F>
+  std::string DirectOutputJob(const char* mode, F&& after_init, std::vector<uint8_t>* last) {
+    std::string path = home.Path("prsvr.sock");
+    int fd = BindPrintServer(path);
+    EXPECT_GE(fd, 0);
+    Settings("hWndPrSvr=" + path + "\n");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=PDF\nPrinterName=Other\n[PrintManage]\n"
+                  "SpoolMethod=1\n[SpoolMode]\nMode=" + std::string(mode) + "\n");
+    home.WriteIni("WIN.INI", "[Devices]\nOther=Raw,FILE:" + home.Path("other.prn") +
+                                 "\nPRN1=Raw,FILE:" + home.Path("prn1.prn") + "\n");
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    after_init(h);
+    EXPECT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string seen;
+    uint8_t msg[400];
+    for (ssize_t n; (n = recv(fd, msg, sizeof msg, MSG_DONTWAIT)) > 0;) {
+      seen += std::to_string(msg[0]);
+      last->assign(msg, msg + n);
+    }
+    close(fd);
+    // The job went to the output printer, not to the settings' printer.
+    EXPECT_NE(paxtest::ReadAll(home.Path("prn1.prn")).find("PAGE1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
+    return seen;
+  }
+};
+
+// One job: the print server hears the first printing (3), the job start (4), the page end (6)
+// and the byte count (5).
+TEST_F(PmServerTest, DirectOutputJobTellsThePrintServer) {
+  std::vector<uint8_t> last;
   // First printing, job start, page end, its bytes, and the bytes again at the job end.
-  EXPECT_EQ(seen.substr(0, 4), "3465");
-  EXPECT_NE(paxtest::ReadAll(home.Path("prn1.prn")).find("PAGE1"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
+  EXPECT_EQ(DirectOutputJob("1", [](int) {}, &last).substr(0, 4), "3465");
+}
+
+std::vector<uint32_t> g_job_starts, g_byte_counts;
+void OnJobStart(uint32_t job, int) { g_job_starts.push_back(job); }
+void OnBytes(uint32_t bytes, int) { g_byte_counts.push_back(bytes); }
+
+// The application's callbacks (KyCallFunc4PM 4) take the job start and each page's bytes from
+// the print server. In page mode each page's document end hands its count to them, so the job's
+// own end has none for them: the print server is told that count, 0.
+TEST_F(PmServerTest, CallbacksTakeTheNoticesButAnEmptyDocumentEndTellsThePrintServer) {
+  g_job_starts.clear();
+  g_byte_counts.clear();
+  std::vector<uint8_t> last;
+  const std::string seen = DirectOutputJob(
+      "0",
+      [](int) {
+        EXPECT_EQ(KyCallFunc4PM(4, 0, reinterpret_cast<void*>(&OnJobStart),
+                                reinterpret_cast<char*>(&OnBytes), 9),
+                  0);
+      },
+      &last);
+  // First printing, and the job end's count.
+  EXPECT_EQ(seen, "35");
+  ASSERT_EQ(last.size(), 268u);
+  EXPECT_EQ(last[264] | last[265] | last[266] | last[267], 0);
+  EXPECT_EQ(g_job_starts.size(), 1u);
+  ASSERT_EQ(g_byte_counts.size(), 1u);
+  EXPECT_EQ(g_byte_counts[0], paxtest::ReadAll(home.Path("prn1.prn")).size());
 }
 
 // A job printed past the print manager is reported to it under the computer name the

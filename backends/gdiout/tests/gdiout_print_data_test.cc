@@ -40,11 +40,11 @@ class GdioutPrintData : public paxtest::HomeTest {
   }
   // A job of two pages on a printer, stored by print-manager spooling; the mode is switched
   // on (switch_on_) once the print API has loaded the back-end.
-  void RunStoredJob(const std::string& name) {
+  void RunStoredJob(const std::string& name, const std::string& emulate = "") {
     printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "PRINTER";
-    spec.moreIni = "[Emulate]\nPrinterPorts=none\n";
+    spec.moreIni = "[Emulate]\nPrinterPorts=none\n" + emulate;
     mkdir(spec.home.c_str(), 0700);
     // No spool server answers there: the session stays local.
     home.WriteFile(name + "/QZRPRMNG.INI",
@@ -114,11 +114,15 @@ TEST_F(GdioutPrintData, JobPagesGoToTheCollectedFile) {
   }
   close(fd);
 
-  // Switched off by the collection: the next job stores no file of its own.
+  // Switched off by the collection: the next job stores no file of its own. Without the
+  // print manager installed, print-manager spooling does not start and its pages print (here
+  // as page images).
   save_ = nullptr;
   switch_on_ = false;
-  ASSERT_NO_FATAL_FAILURE(RunStoredJob("again"));
+  ASSERT_NO_FATAL_FAILURE(RunStoredJob("again", "OutputToBitmap=True\n"));
   EXPECT_EQ(TempFiles().size(), 1u);
+  for (const char* image : {"again/QZRIM001.BMP", "again/QZRIM002.BMP"})
+    EXPECT_EQ(access(home.Path(image).c_str(), R_OK), 0) << image;
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ int PmReadCurrentRecord(uint8_t* record, int size);
 // page in the Comout form to a "#VP" temporary file of the engine's own and no document record.
 void PmSavePrintDataFileName(int flag, char* buffer);
 bool PmPrintDataFileMode();
-// Forgets every print-manager state (tests reusing the engine).
+// Back to a fresh load's print-manager state, at every session start (ResetSessionState):
+// only print-data file mode and its last file's name stay, the holding program's.
 void ResetPrintManager();
 
 // Replaying a stored page (print_manager_pages.cc).

@@ -25,6 +25,8 @@
 #include "testing/cupsd.h"
 #include "testing/tools.h"
 
+extern "C" void PaxmereSessionStart(void);
+
 namespace {
 
 using jobtest::g_seen;
@@ -190,10 +192,23 @@ INSTANTIATE_TEST_SUITE_P(All, SpoolModes,
                                            ModeCase{"ModeMissing", "", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// OpenRetryCnt 2: three openings in a row, each failure logged with its attempt and the 2.
 TEST_F(Spool, PrinterThatDoesNotOpenFailsTheJob) {
+  static std::string log;
+  log.clear();
   Settings("[PrintManage]\nSpoolMethod=1\n[Printer]\nPrinterName=NoSuchPrinter\nOpenRetryCnt=2\n");
   Start();
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (level == 1) log += text;
+  });
+  engine::State().trace_level = 1;
   EXPECT_EQ(Page("one"), -102);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  std::vector<std::string> tries;
+  for (size_t at = 0; (at = log.find("[OpenPrinter]", at)) != std::string::npos; ++at)
+    tries.push_back(log.substr(log.rfind('(', at), 6));
+  EXPECT_EQ(tries, (std::vector<std::string>{"(1/2) ", "(2/2) ", "(3/2) "})) << log;
   EXPECT_EQ(End(), -102);
 }
 
@@ -252,6 +267,41 @@ TEST_F(Spool, SplmSwitchesToTheSpoolFile) {
   engine::PmSetSpoolFileName(home.Path("J.PRN").c_str());
   EXPECT_EQ(ThreePages(), 0);
   EXPECT_EQ(paxtest::ReadAll(home.Path("J.PRN")), g_seen.bytes);
+}
+
+// Print-manager spooling asked for ([PrintManage] Spooler=Yes) where its document store is not
+// installed: it does not start, and the pages print as without it. They were dropped, and
+// the job ended with 0.
+TEST_F(Spool, PrintManagerNotInstalledPrintsThePages) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=Yes\n");
+  Settings("[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  EXPECT_EQ(ThreePages(), 0);
+  EXPECT_EQ(g_seen.pages, 3);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.PRN")), g_seen.bytes);
+  EXPECT_EQ(engine::PmGetManageNum(), -1);
+  engine::ResetPrintManager();  // the decision would stay for the tests after this one
+}
+
+// A back-end kept loaded for the next session starts it as a fresh load would: what the last
+// session told the print-manager client (not to use it, an output printer and group, a
+// document) is gone. Print-data file mode stays: the program holding the library set it.
+TEST_F(Spool, SessionStartForgetsThePrintManagersSettings) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=Yes\n");
+  engine::PmNotUsePm();
+  engine::PmSetOutputPrinter("PRN1", 5);
+  engine::PmSetOutputVPrinter("GROUP", 1);
+  ASSERT_FALSE(engine::PmIsUsePm());
+  engine::PmSavePrintDataFileName(1, nullptr);  // the holding program's, before its session
+  PaxmereSessionStart();
+  EXPECT_TRUE(engine::PmPrintDataFileMode());
+  engine::PmSavePrintDataFileName(0, nullptr);
+  EXPECT_FALSE(engine::PmDirectOutput());
+  EXPECT_EQ(engine::PmOutputPrinter(), "");
+  EXPECT_EQ(engine::PmGetManageNum(), -1);
+  EXPECT_TRUE(engine::PmIsUsePm());  // decided afresh from the settings
+  engine::ResetPrintManager();
 }
 
 // A terminal-service client printer: the job goes to a fresh SQZ*.RAW file, which the
