@@ -4,8 +4,10 @@
 //
 // - STD_Init before the pages of every batch: STD_End releases a printer used page by page
 //   ([SpoolMode] Mode 0), so every batch sets it up again, whether or not it reads a form.
-// - READ leaves DEJT's eject switch alone.
-// - Items carry colour rows (palette colours); the rows page data adds go after each batch.
+// - READ leaves DEJT's eject switch alone; "/{ENDDOC}" sends the writer no job end (the print
+//   manager's job end and set-up only).
+// - Items carry colour rows (palette colours); the rows page data adds go after each batch,
+//   after the stacked pages of STKP and after the part printed as a page is stacked.
 //   A line cut from a box takes the box's outline row (the frames the layout makes keep no
 //   rows of their own here).
 // - Fields take the colour attributes: Palette, Paint (drawn under the page's pictures, boxes,
@@ -28,9 +30,11 @@ const EngineBuild& GdiBuild() {
     b.family = "gdi";
     b.page_loop.setup_every_batch = true;
     b.form_load.read_sets_eject_switch = false;
+    b.job_signal.enddoc_writer_job_end = false;
     b.form_load.colour_rows = true;
     b.layout.line_from_box_colour_row = true;
     b.after_batch = TrimColorIndex;
+    b.stack.after_output = TrimColorIndex;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;
     b.barcode.errors_drawn = true;
