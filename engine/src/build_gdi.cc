@@ -17,6 +17,10 @@
 //   is logged, the barcodes made too.
 // - [BitmapField] BaseSize keeps only a picture's own size (sizing mode 1) as dots, and not
 //   on the screen: a field's size is always scaled to the resolution.
+// - The list of picture names the print manager supplied is freed after a page when any
+//   picture field's slot had a name (the engine: when the last one asked had).
+// - The failure a page's output set stays the answer of its EOFD or RPID over the switch to
+//   the next form or back to the first (KySetForm mode 3 starts the engine afresh).
 // - A stored page of the print manager (PM_SetDataPtrs) switches the print-server state of
 //   "/{USE PRSVR}/" on: its link fields are spread as on a print server.
 #include "engine/build.h"
@@ -29,6 +33,8 @@ const EngineBuild& GdiBuild() {
     EngineBuild b = ScreenBuild();
     b.family = "gdi";
     b.page_loop.setup_every_batch = true;
+    b.page_loop.bmp_names_freed_after_any = true;
+    b.page_loop.page_status_kept_over_form_switch = true;
     b.form_load.read_sets_eject_switch = false;
     b.job_signal.enddoc_writer_job_end = false;
     b.form_load.colour_rows = true;
