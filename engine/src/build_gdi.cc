@@ -6,6 +6,8 @@
 //   ([SpoolMode] Mode 0), so every batch sets it up again, whether or not it reads a form.
 // - READ leaves DEJT's eject switch alone; "/{ENDDOC}" sends the writer no job end (the print
 //   manager's job end and set-up only).
+// - A merge form (ADFR) of another page count than the form's is skipped, as the newer build's
+//   merge skips it (the older one merges a form of fewer parts).
 // - Items carry colour rows (palette colours); the rows page data adds go after each batch,
 //   after the stacked pages of STKP and after the part printed as a page is stacked.
 //   A line cut from a box takes the box's outline row (the frames the layout makes keep no
@@ -15,6 +17,8 @@
 // - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
 //   sizes become dots by the writer's own scaling at every resolution; every generator call
 //   is logged, the barcodes made too.
+// - JPEG and PNG pictures are made into BMP files before they are drawn, as in the newer build
+//   whose picture output this build follows.
 // - [BitmapField] BaseSize keeps only a picture's own size (sizing mode 1) as dots, and not
 //   on the screen: a field's size is always scaled to the resolution.
 // - The list of picture names the print manager supplied is freed after a page when any
@@ -38,6 +42,7 @@ const EngineBuild& GdiBuild() {
     b.form_load.read_sets_eject_switch = false;
     b.job_signal.enddoc_writer_job_end = false;
     b.form_load.colour_rows = true;
+    b.form_load.merge_parts_equal = true;
     b.layout.line_from_box_colour_row = true;
     b.after_batch = TrimColorIndex;
     b.stack.after_output = TrimColorIndex;
@@ -46,6 +51,7 @@ const EngineBuild& GdiBuild() {
     b.barcode.errors_drawn = true;
     b.barcode.log_every_call = true;
     b.base_size_own_size_only = true;
+    b.jpeg_png_pictures = true;
     b.pm.print_server_state = true;
     b.barcode.writer_scales_only = true;
     return b;
