@@ -10,8 +10,8 @@
 //   merge skips it (the older one merges a form of fewer parts).
 // - Items carry colour rows (palette colours); the rows page data adds go after each batch,
 //   after the stacked pages of STKP and after the part printed as a page is stacked.
-//   A line cut from a box takes the box's outline row (the frames the layout makes keep no
-//   rows of their own here).
+//   The frames and boxes the layout makes take their Record's or SubForm's rows, and a line cut
+//   from a box the box's outline row.
 // - Fields take the colour attributes: Palette, Paint (drawn under the page's pictures, boxes,
 //   lines and texts) and the underline palette.
 // - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
@@ -43,6 +43,7 @@ const EngineBuild& GdiBuild() {
     b.job_signal.enddoc_writer_job_end = false;
     b.form_load.colour_rows = true;
     b.form_load.merge_parts_equal = true;
+    b.layout.frame_colour_rows = true;
     b.layout.line_from_box_colour_row = true;
     b.after_batch = TrimColorIndex;
     b.stack.after_output = TrimColorIndex;

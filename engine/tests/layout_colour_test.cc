@@ -95,24 +95,31 @@ std::string FramesForm() {
   return f + "CSubForm 4\nCRecord 3 5\nCRecord 6 7\n";
 }
 
+// In every colour build: the GDI build's frames took no rows (row 0, the form's first).
 TEST_F(ColourLayout, FramesTakeTheirOwnersRows) {
-  ASSERT_EQ(Load(FramesForm()), 0);
-  Send("/{SUBF S}/");
-  for (const char* name : {"FRAMED", "LINED"}) {
-    ASSERT_EQ(Recs(name), 0);
-    Field("V", "x");
+  for (const engine::EngineBuild* build : {&engine::NewerBuild(), &engine::GdiBuild()}) {
+    SCOPED_TRACE(build->family);
+    Use(*build);
+    ColourPages().clear();
+    ASSERT_EQ(Load(FramesForm()), 0);
+    Send("/{SUBF S}/");
+    for (const char* name : {"FRAMED", "LINED"}) {
+      ASSERT_EQ(Recs(name), 0);
+      Field("V", "x");
+    }
+    Send("/{EOFD}/");
+    ASSERT_EQ(ColourPages().size(), 1u);
+    const std::vector<Coloured>& p = ColourPages()[0];
+    // Frame kind 1: one Box, outline in the frame row, fill in the fill row; the covering box
+    // of the alternate paint the same.
+    EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 1}), 1);
+    EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 0}), 1);
+    // Frame kind 2: four Lines in the frame row, never the fill row.
+    EXPECT_EQ(Count(p, {false, engine::kRecordFrame, 6, -1, 1}), 4);
+    EXPECT_EQ(Count(p, {false, engine::kSubFormFrame, 4, -1, 1}), 4);
+    for (const Coloured& c : p) EXPECT_NE(c.outline, 7);
+    engine::DeAllocEntry();
   }
-  Send("/{EOFD}/");
-  ASSERT_EQ(ColourPages().size(), 1u);
-  const std::vector<Coloured>& p = ColourPages()[0];
-  // Frame kind 1: one Box, outline in the frame row, fill in the fill row; the covering box
-  // of the alternate paint the same.
-  EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 1}), 1);
-  EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 0}), 1);
-  // Frame kind 2: four Lines in the frame row, never the fill row.
-  EXPECT_EQ(Count(p, {false, engine::kRecordFrame, 6, -1, 1}), 4);
-  EXPECT_EQ(Count(p, {false, engine::kSubFormFrame, 4, -1, 1}), 4);
-  for (const Coloured& c : p) EXPECT_NE(c.outline, 7);
 }
 
 TEST_F(ColourLayout, LinesCutFromAFrameBoxKeepItsOutlineRow) {
