@@ -164,8 +164,8 @@ std::vector<Damaged> DamagedPictures() {
 // format in their order (1 printed). Where the rows differ, the kind's own rules say so: the
 // ESC/Page build and the dot layer read no JPEG or PNG, and the ESC/Page build's picture
 // fields (and those of LIPS III and PCL5, which carry them) take 1-bit BMPs only, where TIFFs
-// and the converted JPEG and PNG are reduced to 1 bit; PostScript reads no TIFF; gdiout draws
-// no JPEG or PNG; the label printers print no pictures at all.
+// and the converted JPEG and PNG are reduced to 1 bit; PostScript reads no TIFF; the label
+// printers print no pictures at all.
 struct PictureRow {
   const char* backend;
   const char* objects;
@@ -179,7 +179,7 @@ const PictureRow kPictureRows[] = {
     {"fmlbpout", "111111100", "100011100"},    {"pcl5out", "111111111", "100011111"},
     {"escpout", "111111100", "111111100"},     {"pr201out", "111111100", "111111100"},
     {"satoout", "000000000", "000000000"},     {"km708aout", "000000000", "000000000"},
-    {"km708bout", "000000000", "000000000"},   {"gdiout", "111111100", "111111100"},
+    {"km708bout", "000000000", "000000000"},   {"gdiout", "111111111", "111111111"},
     {"psout", "111100011", "111100011"},       {"xeroxout", "111100011", "111100011"},
     {"pdfout", "111111111", "111111111"},      {"csvout", "000000000", "000000000"},
 };

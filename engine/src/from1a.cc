@@ -207,6 +207,15 @@ int TakeDataLine(std::string_view line) {
   return 0;
 }
 
+namespace {
+// After the form switch that follows a page: the failure the page's output set stays the
+// status where the build says so (a failure of the switch itself shows when the page had none).
+void KeepPageStatus(int page_status) {
+  if (Build().page_loop.page_status_kept_over_form_switch && page_status != 0)
+    State().status = page_status;
+}
+}  // namespace
+
 void DoEofd(const Command&) {
   EngineState& st = State();
   EngineLog(5, "/{EOFD}/ fRealData=[%d], Page.StackMode=[%d]\r\n", st.fRealData ? 1 : 0,
@@ -232,7 +241,9 @@ void DoEofd(const Command&) {
     std::string back = st.return_form;
     st.form_switched = false;
     st.return_form_kept = false;
+    const int page_status = st.status;
     CallKySetForm(back.c_str(), 3);
+    KeepPageStatus(page_status);
   }
 }
 
@@ -293,17 +304,20 @@ void RepeatIndex(std::optional<std::string_view> arg) {
     }
     int copies = page.Copies;
     std::string next(page.NextForm, strnlen(page.NextForm, sizeof page.NextForm));
+    const int page_status = st.status;
     int loaded = CallKySetForm(next.c_str(), 3);
     if (loaded < 0) {
       // The next form did not load: the caller must hear it, and no field of a form that is
       // gone is selected again.
       SetErrStatus(loaded, next.c_str());
+      KeepPageStatus(page_status);
       st.form_reread = false;
       return;
     }
     std::string fdid = "/{FDID " + st.field_name + "}/";
     std::string buf = fdid;
     From1A(static_cast<int>(buf.size()), buf.data());
+    KeepPageStatus(page_status);
     st.form_reread = true;
     st.form_new = false;
     Tables().page.Copies = copies;

@@ -204,7 +204,8 @@ void ReduceSizeInfo() {
 void ExchangeBmpNames() {
   EngineState& st = State();
   const Table<FieldRecord>& fields = Tables().field;
-  bool last_named = false;
+  const bool any = Build().page_loop.bmp_names_freed_after_any;
+  bool named = false;
   for (int f = 0; f < fields.count && fields.rec; ++f) {
     const FieldRecord& r = fields.rec[f];
     if (r.DataStyle != 3 || !r.Printable) continue;
@@ -213,7 +214,7 @@ void ExchangeBmpNames() {
       int slot = first + k;
       if (slot >= st.slot_total) break;
       const char* name = CallKyGetBmpFileName(slot);
-      last_named = name != nullptr;
+      if (name || !any) named = name != nullptr;
       if (!name) continue;
       EngineLog(5, "[BatchOutput] Bmp File Name exchanging for OW Idx=[%d], Name=[%s]", slot, name);
       for (FieldSlot** side : {st.in_slots, st.pFieldBuff}) {
@@ -225,7 +226,7 @@ void ExchangeBmpNames() {
       }
     }
   }
-  if (last_named) CallKyGetBmpFileName(-1);
+  if (named) CallKyGetBmpFileName(-1);
 }
 
 // The writer's start of the job and the form registration, where due.

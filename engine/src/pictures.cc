@@ -43,6 +43,9 @@ namespace engine {
 namespace {
 
 int g_base_size = -1;  // [BitmapField] BaseSize, -1 = not read in this load
+// The last conversion of PreparePicture was a metafile's, whose size it hands back in dots
+// (a JPEG's or PNG's it hands back as requested).
+bool g_converted_to_dots = false;
 
 int BaseSize() {
   if (g_base_size < 0)
@@ -346,8 +349,10 @@ namespace {
 
 // Whether a picture field's size (1/400 inch, or the picture's own in mode 1) is scaled to
 // dpi / 400: not after a conversion that gave it in dots already, nor where BaseSize keeps it.
+// The newer build takes the size of any converted picture as it stands; the GDI build scales
+// that of a JPEG or PNG, whose conversion hands the size back unchanged.
 bool ScalesFieldSize(bool converted, int own_size) {
-  if (converted) return false;
+  if (converted && (g_converted_to_dots || !Build().base_size_own_size_only)) return false;
   if (BaseSize() == 0) return true;
   return Build().base_size_own_size_only && (own_size != 1 || ScreenOutputTest());
 }
@@ -521,6 +526,7 @@ int PreparePicture(int kind, int index, char* name, int* width, int* height, int
     room = sizeof Tables().bitmap.rec[index].FileName;
   }
   if (!buf) return 0;
+  g_converted_to_dots = false;
   if (Build().jpeg_png_pictures && ConvertJpegPngPicture(kind, buf, room)) return 1;
   std::string src = Text(buf, room);
   bool clipboard = strcasecmp(src.c_str(), "CLIPBOARD") == 0;
@@ -543,6 +549,7 @@ int PreparePicture(int kind, int index, char* name, int* width, int* height, int
     return 0;
   }
   *width = w, *height = h;
+  g_converted_to_dots = true;
   EngineLog(5, "WMF(%s) --> BMP = [%s]", src.c_str(), temp.c_str());
   snprintf(buf, room, "%s", temp.c_str());
   AddTempPicture(kind, temp);

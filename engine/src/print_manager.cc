@@ -211,12 +211,19 @@ void SpoolPrintSetEndPage() {
 
 // --- Decisions --------------------------------------------------------------------------------
 
+namespace {
+bool KeptOut() {
+  auto kept_out = Backend().pm_kept_out;
+  return kept_out && kept_out();
+}
+}  // namespace
+
 bool PmIsUsePm() {
   PmState& s = S();
   if (s.use == -1) {
     s.use = Is(PmSetting("Spooler", 63), "Yes") ? 1 : 0;
     if (s.use == 1) ForSqz();
-    if (s.not_use) s.use = 0;
+    if (s.not_use || KeptOut()) s.use = 0;
     if (s.use == 0) return false;
     std::string def = PmSetting("DefaultPrinter");
     if (!def.empty() && !(ForSqz() == 1 && def == kSqzSpooler)) s.direct = true;
@@ -236,7 +243,7 @@ int PmInitialize() {
     if (Is(v, "Yes")) s.use = 1;
     if (Is(v, "No")) s.use = 0;
   }
-  if (s.not_use) s.use = 0;
+  if (s.not_use || KeptOut()) s.use = 0;
   if (s.use != 1) return 0;
   ReadFileFormat();
   if (s.dade.module) return 1;

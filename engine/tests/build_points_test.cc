@@ -394,4 +394,32 @@ TEST_F(BuildPoints, PaperScalingAroundEveryPagePart) {
   }
 }
 
+bool g_kept_out = false;
+
+// The back-end's hold on the print manager (gdiout: the preview spools on screen output):
+// PM_IsUsePM applies it when it first works its answer out; PmInitialize applies it every
+// time, over an answer cached before, and loads nothing. Fault pinned: neither asked the
+// back-end, so a previewed job after "/{ENDDOC}" still went to the print manager.
+TEST_F(BuildPoints, PrintManagerKeptOutByTheBackEnd) {
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=Yes\n");
+  descriptor_.pm_kept_out = [] { return g_kept_out; };
+  Use(engine::GdiBuild());
+  engine::ResetPrintManager();
+  g_kept_out = false;
+  EXPECT_TRUE(engine::PmIsUsePm());
+  // Kept out from now on: the cached answer stands until the next set-up.
+  g_kept_out = true;
+  EXPECT_TRUE(engine::PmIsUsePm());
+  EXPECT_EQ(engine::PmInitialize(), 0);
+  EXPECT_FALSE(engine::PmIsUsePm());
+  g_kept_out = false;
+  EXPECT_FALSE(engine::PmIsUsePm());
+  // Kept out before the first question.
+  engine::ResetPrintManager();
+  g_kept_out = true;
+  EXPECT_FALSE(engine::PmIsUsePm());
+  g_kept_out = false;
+  engine::ResetPrintManager();
+}
+
 }  // namespace points

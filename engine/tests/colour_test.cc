@@ -328,4 +328,28 @@ TEST_F(ColourMerge, RowsComeWithTheirItems) {
   EXPECT_EQ(engine::ColourLoadCount(), engine::ColourRowCount());
 }
 
+// A merge form of one part on a form of two: the newer build's merge, which gdiout's form
+// loading follows, skips a form of another page count; the older build merges one of fewer
+// parts, its masks padded. Fault pinned: the GDI build merged it.
+TEST_F(ColourMerge, FormOfFewerPartsSkippedUnlessTheOlderBuild) {
+  const std::string line = "Line 1 2 0 100 100 200 100 0 \"11\" 0 0\n";
+  home.WriteIni("M.FRM", "Page 2 0 0 0 0 0 1 2\n" + line);
+  home.WriteIni("ONE.FRM", "Page 2 0 0 0 0 0 1 1\n" + line);
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    int lines;
+  } rows[] = {{"newer", &engine::NewerBuild(), 1},
+              {"gdi", &engine::GdiBuild(), 1},
+              {"reference", &engine::ReferenceBuild(), 2}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    desc_.build = r.build;
+    engine::RegisterBackend(&desc_);
+    Cmd("/{ADFR " + home.Path("ONE.FRM") + "}/");
+    ASSERT_EQ(Load(home.Path("M.FRM")), 0);
+    EXPECT_EQ(engine::Tables().line.count, r.lines);
+  }
+}
+
 }  // namespace

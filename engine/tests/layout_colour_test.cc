@@ -95,24 +95,31 @@ std::string FramesForm() {
   return f + "CSubForm 4\nCRecord 3 5\nCRecord 6 7\n";
 }
 
+// In every colour build: the GDI build's frames took no rows (row 0, the form's first).
 TEST_F(ColourLayout, FramesTakeTheirOwnersRows) {
-  ASSERT_EQ(Load(FramesForm()), 0);
-  Send("/{SUBF S}/");
-  for (const char* name : {"FRAMED", "LINED"}) {
-    ASSERT_EQ(Recs(name), 0);
-    Field("V", "x");
+  for (const engine::EngineBuild* build : {&engine::NewerBuild(), &engine::GdiBuild()}) {
+    SCOPED_TRACE(build->family);
+    Use(*build);
+    ColourPages().clear();
+    ASSERT_EQ(Load(FramesForm()), 0);
+    Send("/{SUBF S}/");
+    for (const char* name : {"FRAMED", "LINED"}) {
+      ASSERT_EQ(Recs(name), 0);
+      Field("V", "x");
+    }
+    Send("/{EOFD}/");
+    ASSERT_EQ(ColourPages().size(), 1u);
+    const std::vector<Coloured>& p = ColourPages()[0];
+    // Frame kind 1: one Box, outline in the frame row, fill in the fill row; the covering box
+    // of the alternate paint the same.
+    EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 1}), 1);
+    EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 0}), 1);
+    // Frame kind 2: four Lines in the frame row, never the fill row.
+    EXPECT_EQ(Count(p, {false, engine::kRecordFrame, 6, -1, 1}), 4);
+    EXPECT_EQ(Count(p, {false, engine::kSubFormFrame, 4, -1, 1}), 4);
+    for (const Coloured& c : p) EXPECT_NE(c.outline, 7);
+    engine::DeAllocEntry();
   }
-  Send("/{EOFD}/");
-  ASSERT_EQ(ColourPages().size(), 1u);
-  const std::vector<Coloured>& p = ColourPages()[0];
-  // Frame kind 1: one Box, outline in the frame row, fill in the fill row; the covering box
-  // of the alternate paint the same.
-  EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 1}), 1);
-  EXPECT_EQ(Count(p, {true, engine::kRecordFrame, 3, 5, 0}), 1);
-  // Frame kind 2: four Lines in the frame row, never the fill row.
-  EXPECT_EQ(Count(p, {false, engine::kRecordFrame, 6, -1, 1}), 4);
-  EXPECT_EQ(Count(p, {false, engine::kSubFormFrame, 4, -1, 1}), 4);
-  for (const Coloured& c : p) EXPECT_NE(c.outline, 7);
 }
 
 TEST_F(ColourLayout, LinesCutFromAFrameBoxKeepItsOutlineRow) {
@@ -170,6 +177,46 @@ TEST_F(ColourLayout, SeparatorsPrintInPaletteZeroAndTheirRowIsDropped) {
   EXPECT_EQ(separators, 3);  // 2 between the columns, 1 between the rows
   EXPECT_EQ(g_rows_at_page, rows_of_form + 1);
   EXPECT_EQ(engine::ColourRowCount(), rows_of_form);
+}
+
+// A field's Palette gives the page a row of its own; the stacked pages printed by STKP and the
+// part printed as a page is stacked (Print1) must drop such rows again, as a batch does, in
+// every colour build. Fault pinned: the GDI build's stack output kept them, so every stacked
+// page grew the colour rows.
+TEST_F(ColourLayout, StackedPagesDropTheRowsTheirDataAdded) {
+  struct Row {
+    const char* name;
+    const engine::EngineBuild* build;
+    bool print1;
+  } rows[] = {{"newer", &engine::NewerBuild(), false},
+              {"gdi", &engine::GdiBuild(), false},
+              {"gdi first part at once", &engine::GdiBuild(), true}};
+  // The fields are drawn, so their Palette entries take effect.
+  writer_.Page_Out = [] {
+    OnPage();
+    OnColourPage();
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    home.WriteIni("QZREPORT.INI", r.print1 ? "[Stack]\nPrint1=ON\n" : "");
+    Use(*r.build);
+    ASSERT_EQ(Load(PageLine(2) + FieldLine("NAME", 10, 150, 150) + "CField NAME 1 1\n" +
+                   "Color 255 128 0 255 0 0\n"),
+              0);
+    const int rows_of_form = engine::ColourRowCount();
+    Send("/{STKD}/");
+    Send("/{STKM 1}/");
+    Send("/{ATTR NAME,Palette=0}/");
+    Field("NAME", "stacked");
+    Send("/{EOFD}/");
+    EXPECT_EQ(engine::ColourRowCount(), rows_of_form);
+    Send("/{ATTR NAME,Palette=0}/");
+    Send("/{STKP 1,1}/");
+    EXPECT_EQ(engine::ColourRowCount(), rows_of_form);
+    EXPECT_EQ(g_rows_at_page, rows_of_form + 1);  // the page had its row
+    Send("/{STKD}/");
+    engine::DeAllocEntry();
+  }
 }
 
 TEST_F(ColourLayout, MonochromeBuildGivesNoRows) {

@@ -26,6 +26,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.verb_overrides = gdi::GdiVerbOverrides(&d.verb_override_count);
   d.after_job_signal = gdi::GdiAfterJobSignal;
   d.pm_setup_held = engine::PreviewSpool;
+  d.pm_kept_out = gdi::GdiPrintManagerKeptOut;
   return d;
 }();
 

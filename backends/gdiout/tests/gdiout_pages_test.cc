@@ -155,21 +155,57 @@ TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
   }
 }
 
+// JPEG and PNG pictures are made into BMP files before they are drawn: a form picture named
+// ".JPG" or ".PNG" and a picture field's PNG under another name (known by its signature) each
+// cover their size on the page. Fault pinned: gdiout read them as BMPs and left them out.
+TEST_F(GdioutPages, JpegAndPngPicturesAreDrawn) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  for (const char* name : {"J.JPG", "P.PNG", "F.PNG"})
+    ASSERT_EQ(paxtest::RunTool({"convert", "-size", "32x16", "xc:black", home.Path(name)}).exit_code,
+              0);
+  std::filesystem::rename(home.Path("F.PNG"), home.Path("F.PIC"));
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImageOutputInk(
+      home, "jpegpng",
+      "Page 2 0 0 1 0 0 1 1 \"img\"\n"
+      "Bitmap 940 800 400 200 \"" + home.Path("J.JPG") + "\" \"1\" 0 0\n"
+      "Bitmap 940 1600 400 200 \"" + home.Path("P.PNG") + "\" \"1\" 0 0\n"
+      "Field 2 pic 0 20 1 1 1 1 1340 0 940 2400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+      "3 0 0 0 0\n",
+      "", {{"pic", 0, home.Path("F.PIC"), false}}, &g));
+  for (int y : {800, 1600, 2400}) {
+    SCOPED_TRACE(y);
+    gditest::InkBox b = gditest::BoxOf(g, 900, y - 40, 500, 300);
+    EXPECT_EQ(b.left, 940);
+    EXPECT_EQ(b.top, y);
+    EXPECT_EQ(b.right - b.left + 1, 400);
+    EXPECT_EQ(b.bottom - b.top + 1, 200);
+  }
+}
+
 // A picture field's size at 200 dpi: the field (400 x 400 units, sizing mode 0) is always
 // scaled to dots, 200 x 200; the picture's own size (mode 1, 32 x 16 pixels) is scaled too,
-// 16 x 8, unless [BitmapField] BaseSize keeps it as dots.
+// 16 x 8, unless [BitmapField] BaseSize keeps it as dots. A JPEG's too (fault pinned: the
+// size of a converted picture was taken as dots, 400 x 400).
 TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
   PAXTEST_REQUIRE_TOOL("convert");
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  // A JPEG is made into a BMP of the same pixels first; its sizes are scaled as any picture's.
+  ASSERT_EQ(
+      paxtest::RunTool({"convert", "-size", "32x16", "xc:black", home.Path("MONO.JPG")}).exit_code,
+      0);
   struct Case {
     const char* name;
     int base_size, mode;
     int w, h;  // dots of ink
+    const char* picture = "MONO.BMP";
   } const cases[] = {
       {"field", 0, 0, 200, 200},
       {"field_base_size", 1, 0, 200, 200},
       {"own_size", 0, 1, 16, 8},
       {"own_size_base_size", 1, 1, 32, 16},
+      {"jpeg_field", 0, 0, 200, 200, "MONO.JPG"},
+      {"jpeg_own_size", 0, 1, 16, 8, "MONO.JPG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +217,7 @@ TEST_F(GdioutPages, PictureFieldSizeAndBaseSize) {
                            std::to_string(c.mode) +
                            " 20 1 1 1 1 1200 0 800 800 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
                            "\"111\" 0 0 3 0 0 0 0\n",
-                       "OutBitmapResol=200\n", {{"pic", 0, home.Path("MONO.BMP"), false}}, &g,
+                       "OutBitmapResol=200\n", {{"pic", 0, home.Path(c.picture), false}}, &g,
                        "[BitmapField]\nBaseSize=" + std::to_string(c.base_size) + "\n"));
     const gditest::InkBox b = gditest::BoxOf(g);
     EXPECT_EQ(b.left, 400);

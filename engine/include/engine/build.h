@@ -136,6 +136,14 @@ struct PageLoopVariant {
   // "/{EJCT}/" marks a new form: the next page sets the writer up and registers the form
   // again (the dot printers' eject ends the sheet series the set-up began).
   bool eject_marks_new_form = false;
+  // The picture names the print manager supplied (KyGetBmpFileName per picture-field slot):
+  // the list is freed (KyGetBmpFileName(-1)) after the page when any slot had a name. False:
+  // only when the last slot asked had one.
+  bool bmp_names_freed_after_any = false;
+  // The failure a page's output set (EOFD, an RPID overflow) stays the command's status over
+  // the form switch that follows the page (KySetForm mode 3, which starts the engine afresh,
+  // and the FDID after it). False: the switch's status replaces it.
+  bool page_status_kept_over_form_switch = false;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.

@@ -387,6 +387,10 @@ struct BackendDescriptor {
   bool (*own_attribute)(const char* field, const char* item, char* out, int* result) = nullptr;
   // PM_SetUseSaveMode answers 0 without setting up while this says so.
   bool (*pm_setup_held)() = nullptr;
+  // The print manager is kept out of the job while this says so (gdiout: the preview spools
+  // on screen output): PM_IsUsePM's first answer is 0, and every PmInitialize makes the
+  // answer 0, over one cached earlier too, and loads nothing. Null: never.
+  bool (*pm_kept_out)() = nullptr;
   // The exports SetPrinterKind, SetPrinterGroupName and PreLoadForm (the forms a printer
   // stores, rpdlout); null: the export is only observed.
   void (*set_printer_kind)(int kind) = nullptr;

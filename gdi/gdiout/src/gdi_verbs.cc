@@ -135,6 +135,8 @@ int GdiInitPrinter() {
   return 1;
 }
 
+bool GdiPrintManagerKeptOut() { return engine::PreviewSpool() && OutputKind() == kOutputScreen; }
+
 void GdiAfterJobSignal(int type) {
   engine::ImgePassAfterJobEnd(type);
   gdiout::FaxJobSignal(type);

@@ -397,6 +397,13 @@ const OrderCase kGdi[] = {
       "Page_Out part=0,copy=0", "Page_Out part=2,copy=0", "FormRegistEnd",
       "Page_Out part=0,copy=1", "Page_Out part=2,copy=1", "FormRegistEnd", "STD_End",
       "Start_End_Signal 1", "D_JobEnd 1"})},
+    // ENDDOC ends the print manager's job and sets it up again; the writer's job end is not
+    // called there.
+    {"EndDoc", "gdi", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     Then(kReferenceRead, {"/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "FormRegistEnd", "STD_End", "/{ENDDOC}", "Start_End_Signal 1",
+      "D_JobEnd 1"})},
     // While the TOTAL PAGE value is set the page is composed and reset, and no writer
     // operation is called.
     {"TotalPageCountsOnly", "gdi",

@@ -22,5 +22,8 @@ int GdiInitPrinter();
 // Start_End_Signal: the job end's "/{IMGE}/" pass, then the fax-server send of a job without
 // SDFP.
 void GdiAfterJobSignal(int type);
+// The print manager is kept out of the job: the preview-spool flag (PVSP) is set and the job
+// was set up for the screen (the output counts as the printer until the first STD_Init).
+bool GdiPrintManagerKeptOut();
 
 }  // namespace gdi
