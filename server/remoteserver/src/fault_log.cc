@@ -18,15 +18,42 @@ namespace rsv {
 namespace {
 int log_fd = -1;
 
+void Digits(char* out, int value, int width, char pad) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+    if (value == 0 && pad != '0') {
+      for (int j = i - 1; j >= 0; --j) out[j] = pad;
+      return;
+    }
+  }
+}
+
+// The C library's 24-character time text ("Thu Dec  3 09:05:07 2026": the day padded with a
+// blank, English names whatever the locale), by plain stores so that the handler can use it.
+void Stamp(time_t when, char out[25]) {
+  static const char kDays[] = "SunMonTueWedThuFriSat";
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  struct tm tm;
+  if (!localtime_r(&when, &tm)) tm = {};
+  std::memcpy(out, "Sun Jan  0 00:00:00 0000", 25);
+  std::memcpy(out, kDays + 3 * (tm.tm_wday % 7), 3);
+  std::memcpy(out + 4, kMonths + 3 * (tm.tm_mon % 12), 3);
+  Digits(out + 8, tm.tm_mday, 2, ' ');
+  Digits(out + 11, tm.tm_hour, 2, '0');
+  Digits(out + 14, tm.tm_min, 2, '0');
+  Digits(out + 17, tm.tm_sec, 2, '0');
+  int year = tm.tm_year + 1900;
+  Digits(out + 20, year < 0 ? 0 : year % 10000, 4, '0');
+}
+
 void OnFault(int sig, siginfo_t* info, void*) {
   // Only async-signal-safe work: the line is formatted into a stack buffer.
   const char* name = FaultName(sig, info ? info->si_code : 0);
   const char* call = kyd::KyDriverCallInProgress();
   char line[512];
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  size_t n = strftime(line, 64, "%a %b %d %H:%M:%S %Y", &tm);
+  Stamp(time(nullptr), line);
+  size_t n = 24;
   const char* parts[] = {": Exception (", name, ") occured in ", call ? call : ""};
   for (const char* p : parts) {
     size_t len = strlen(p);
@@ -61,12 +88,9 @@ const char* FaultName(int sig, int code) {
   return "undefined";
 }
 
-std::string FaultLine(const char* name, const char* call) {
-  char stamp[64];
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  strftime(stamp, sizeof stamp, "%a %b %d %H:%M:%S %Y", &tm);
+std::string FaultLine(const char* name, const char* call, time_t when) {
+  char stamp[25];
+  Stamp(when, stamp);
   return std::string(stamp) + ": Exception (" + name + ") occured in " + (call ? call : "");
 }
 
