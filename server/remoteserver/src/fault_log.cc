@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +19,10 @@ namespace rsv {
 
 namespace {
 int log_fd = -1;
+// The main thread's stack, as far as its limit lets it grow, and the guard gap below: a
+// segmentation fault there is the stack overflowing.
+uintptr_t stack_low = 0, stack_high = 0;
+constexpr uintptr_t kGuardGap = uintptr_t{1} << 20;
 
 void Digits(char* out, int value, int width, char pad) {
   for (int i = width - 1; i >= 0; --i) {
@@ -50,6 +56,9 @@ void Stamp(time_t when, char out[25]) {
 void OnFault(int sig, siginfo_t* info, void*) {
   // Only async-signal-safe work: the line is formatted into a stack buffer.
   const char* name = FaultName(sig, info ? info->si_code : 0);
+  // Only a fault the kernel raised has an address (a sent signal carries its sender there).
+  uintptr_t at = info && info->si_code > 0 ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+  if (sig == SIGSEGV && stack_low && at >= stack_low && at < stack_high) name = "STACK OVERFLOW";
   const char* call = kyd::KyDriverCallInProgress();
   char line[512];
   Stamp(time(nullptr), line);
@@ -96,6 +105,13 @@ std::string FaultLine(const char* name, const char* call, time_t when) {
 
 void InstallFaultHandlers(const std::string& log_path) {
   log_fd = open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  char here = 0;
+  rlimit rl{};
+  uintptr_t limit = getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY
+                        ? static_cast<uintptr_t>(rl.rlim_cur)
+                        : uintptr_t{1} << 30;
+  stack_high = reinterpret_cast<uintptr_t>(&here);
+  stack_low = stack_high > limit + kGuardGap ? stack_high - limit - kGuardGap : 0;
   // The handler runs on a stack of its own, so a stack overflow is logged too.
   static char alt[64 * 1024];
   stack_t ss{};

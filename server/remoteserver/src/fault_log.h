@@ -7,7 +7,8 @@
 
 namespace rsv {
 
-// The Windows exception name of a fault signal ("ACCESS VIOLATION" for SIGSEGV, ...).
+// The Windows exception name of a fault signal ("ACCESS VIOLATION" for SIGSEGV, ...); the
+// handler names a segmentation fault in the main thread's stack room "STACK OVERFLOW".
 const char* FaultName(int signal_number, int code);
 // "<24-character local time>: Exception (<name>) occured in <call>", without a line end; the
 // time as the C library's ctime writes it, without its line end.

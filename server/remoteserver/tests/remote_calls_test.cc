@@ -479,6 +479,13 @@ TEST(RemoteCallBlocks, WithoutALinkTheDefault) {
   EXPECT_EQ(Forward<NameFn>(1028)("x"), 0);
 }
 
+volatile bool deeper = true;
+int Deep(int n) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(n);
+  return deeper ? Deep(n + 1) + frame[0] : 0;
+}
+
 // The fault line's time is the C library's ctime text: a day below 10 is padded with a blank.
 TEST(FaultLog, LineOfAFaultInACall) {
   setenv("TZ", "UTC0", 1);
@@ -514,6 +521,21 @@ TEST(FaultLog, LineOfAFaultInACall) {
   for (time_t t = before; t <= after && !matched; ++t)
     matched = line == rsv::FaultLine("ACCESS VIOLATION", "KyEndPage()", t);
   EXPECT_TRUE(matched) << line;
+
+  // A call that overflows the stack is named so.
+  unlink(log.c_str());
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rsv::InstallFaultHandlers(log);
+    kyd::KyPrint(1);
+    Deep(0);
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  line = paxtest::ReadAll(log);
+  EXPECT_NE(line.find(": Exception (STACK OVERFLOW) occured in KyPrint()"), std::string::npos)
+      << line;
 }
 
 }  // namespace
