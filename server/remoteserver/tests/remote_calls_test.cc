@@ -500,42 +500,40 @@ TEST(FaultLog, LineOfAFaultInACall) {
   for (const auto& c : cases)
     EXPECT_EQ(rsv::FaultLine("INT DIVIDE BY ZERO", "KyPrint()", c.when), c.line);
 
-  // A real fault inside a call: the handler appends the same line, naming the call.
+  // Real faults inside a call: the handler appends the same line, naming the fault and the
+  // call, and ends the process.
+  const struct {
+    const char* name;
+    void (*fault)();
+  } faults[] = {
+      {"ACCESS VIOLATION", [] { raise(SIGSEGV); }},
+      {"STACK OVERFLOW", [] { Deep(0); }},
+      {"BREAKPOINT", [] { raise(SIGTRAP); }},
+  };
   paxtest::TempHome home;
   std::string log = home.Path("remoteserver.log");
-  time_t before = time(nullptr);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rsv::InstallFaultHandlers(log);
-    kyd::KyEndPage(1);  // no library bound: only the call's name is recorded
-    raise(SIGSEGV);
-    _exit(0);
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    unlink(log.c_str());
+    time_t before = time(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rsv::InstallFaultHandlers(log);
+      kyd::KyEndPage(1);  // no library bound: only the call's name is recorded
+      f.fault();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    time_t after = time(nullptr);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    std::string line = paxtest::ReadAll(log);
+    bool matched = false;
+    for (time_t t = before; t <= after && !matched; ++t)
+      matched = line == rsv::FaultLine(f.name, "KyEndPage()", t);
+    EXPECT_TRUE(matched) << line;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  time_t after = time(nullptr);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-  std::string line = paxtest::ReadAll(log);
-  bool matched = false;
-  for (time_t t = before; t <= after && !matched; ++t)
-    matched = line == rsv::FaultLine("ACCESS VIOLATION", "KyEndPage()", t);
-  EXPECT_TRUE(matched) << line;
-
-  // A call that overflows the stack is named so.
-  unlink(log.c_str());
-  child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rsv::InstallFaultHandlers(log);
-    kyd::KyPrint(1);
-    Deep(0);
-    _exit(0);
-  }
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  line = paxtest::ReadAll(log);
-  EXPECT_NE(line.find(": Exception (STACK OVERFLOW) occured in KyPrint()"), std::string::npos)
-      << line;
 }
 
 }  // namespace
