@@ -19,7 +19,9 @@
 
 #include "dispatch.h"
 #include "driverbinding/driver_binding.h"
+#include "platform/module.h"
 #include "platform/process.h"
+#include "platform/ui.h"
 #include "remote_calls.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
@@ -32,6 +34,12 @@
 namespace rsv {
 
 namespace {
+
+// "ﾒﾓﾘ･ﾘｿｰｽ の生成に失敗しました", the box of a block that cannot be made, captioned with the
+// program's path.
+constexpr const char* kBlockFailed =
+    "\xD2\xD3\xD8\xA5\xD8\xBF\xB0\xBD \x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD";
 
 // The host choice by status datagrams (every wait bounded: 3 s of silence, 256 datagrams).
 bool ChooseByStatus(const Options& o, const Settings& s, uint32_t* address, uint16_t* port) {
@@ -140,6 +148,7 @@ int RunInstance(const Options& o, const Settings& s) {
   HSML block = SmlCreate(name.c_str(), static_cast<int>(kyreq::kBlockDataSize), &data);
   if (!block) {
     std::fprintf(stderr, "remoteserver: cannot make the block %s\n", name.c_str());
+    plat::MessageBox(kBlockFailed, plat::ModulePathOf(nullptr), plat::kMbOk);
     if (link >= 0) close(link);
     return -1;
   }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <cstring>
 #include <fstream>
@@ -12,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "driverbinding/driver_binding.h"
+#include "fault_log.h"
 #include "remote_calls.h"
 #include "platform/tempfile.h"
 #include "spool_return.h"
@@ -20,6 +26,7 @@
 #include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace {
 
@@ -470,6 +477,63 @@ TEST(RemoteCallBlocks, WithoutALinkTheDefault) {
   rsv::SetWorkerLink(-1);
   EXPECT_EQ(Forward<CreateFileFn>(1022)("x", 0, 0, nullptr, 2, 0, nullptr), kBad);
   EXPECT_EQ(Forward<NameFn>(1028)("x"), 0);
+}
+
+volatile bool deeper = true;
+int Deep(int n) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(n);
+  return deeper ? Deep(n + 1) + frame[0] : 0;
+}
+
+// The fault line's time is the C library's ctime text: a day below 10 is padded with a blank.
+TEST(FaultLog, LineOfAFaultInACall) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const struct {
+    time_t when;
+    const char* line;
+  } cases[] = {
+      {1796288707, "Thu Dec  3 09:05:07 2026: Exception (INT DIVIDE BY ZERO) occured in KyPrint()"},
+      {1797534000, "Thu Dec 17 19:00:00 2026: Exception (INT DIVIDE BY ZERO) occured in KyPrint()"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rsv::FaultLine("INT DIVIDE BY ZERO", "KyPrint()", c.when), c.line);
+
+  // Real faults inside a call: the handler appends the same line, naming the fault and the
+  // call, and ends the process.
+  const struct {
+    const char* name;
+    void (*fault)();
+  } faults[] = {
+      {"ACCESS VIOLATION", [] { raise(SIGSEGV); }},
+      {"STACK OVERFLOW", [] { Deep(0); }},
+      {"BREAKPOINT", [] { raise(SIGTRAP); }},
+  };
+  paxtest::TempHome home;
+  std::string log = home.Path("remoteserver.log");
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    unlink(log.c_str());
+    time_t before = time(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rsv::InstallFaultHandlers(log);
+      kyd::KyEndPage(1);  // no library bound: only the call's name is recorded
+      f.fault();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    time_t after = time(nullptr);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    std::string line = paxtest::ReadAll(log);
+    bool matched = false;
+    for (time_t t = before; t <= after && !matched; ++t)
+      matched = line == rsv::FaultLine(f.name, "KyEndPage()", t);
+    EXPECT_TRUE(matched) << line;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@
 #include "options.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
+#include "platform/sync.h"
+#include "requestblock/request_block.h"
+#include "sharedmem/object_names.h"
+#include "sharedmem/sharedmem.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -165,6 +169,37 @@ TEST_F(ManagerCheck, LockOfAnotherUserIsRefused) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);  // the user's alone
   close(held);
+}
+
+// A local server whose instance block cannot be made shows the system's box (a log line here,
+// through a preloaded log sink) with the program path as caption, and ends with -1. The block
+// is taken first, at another size, under the pid the server will have.
+TEST_F(ManagerCheck, BlockThatCannotBeMadeIsShownAndEndsTheServer) {
+  const std::string log = home.Path("sink.log");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!SmlCreate(kyreq::InstanceName(static_cast<uint32_t>(getpid())).c_str(), 16, nullptr))
+      _exit(100);
+    setenv("LD_PRELOAD", LOG_SINK_LIBRARY, 1);
+    setenv("PAXMERE_TEST_LOG", log.c_str(), 1);
+    execl(REMOTESERVER_PROGRAM, REMOTESERVER_PROGRAM, static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (const std::string& n : sml::ObjectNames(kyreq::InstanceName(static_cast<uint32_t>(child))))
+    plat::UnlinkNamedObjects(n);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  char path[4096] = {};
+  ASSERT_NE(realpath(REMOTESERVER_PROGRAM, path), nullptr);
+  // "ﾒﾓﾘ･ﾘｿｰｽ の生成に失敗しました" in Shift-JIS.
+  const std::string box = std::string("[MessageBox] ") + path +
+                          ": \xD2\xD3\xD8\xA5\xD8\xBF\xB0\xBD \x82\xCC\x90\xB6\x90\xAC\x82\xC9"
+                          "\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+  std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find(box), std::string::npos) << text;
 }
 
 int UdpFrom(const char* source) {

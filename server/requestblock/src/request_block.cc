@@ -1,6 +1,10 @@
 // The request block's writer and reader. The writer refuses (ok() false) any argument that
 // would not fit the argument area, whatever NullCheck says; the reader refuses a block whose
 // count, slots, offsets or lengths leave the area or the bytes in use.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +15,45 @@ namespace kyreq {
 
 namespace {
 constexpr const char* kTooLong = "***** [error] string too long *****";
+constexpr const char* kInvalid = "***** [error] invalid string *****";
+
+// The length of text up to its NUL within room, the memory tried through the kernel a page at
+// a time before it is read: a text in memory that cannot be read answers false instead of
+// faulting. *length is room when no NUL lies within it.
+bool ReadableLength(const char* text, size_t room, size_t* length) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  int probe[2];
+  if (pipe2(probe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    *length = strnlen(text, room);  // no way to ask: read as NullCheck 0 would
+    return true;
+  }
+  bool readable = true;
+  size_t at = 0;
+  *length = room;
+  while (at < room) {
+    const char* p = text + at;
+    size_t n = page - reinterpret_cast<uintptr_t>(p) % page;
+    if (n > room - at) n = room - at;
+    char sink[4096];
+    ssize_t w = write(probe[1], p, n < sizeof sink ? n : sizeof sink);
+    if (w <= 0) {
+      readable = false;
+      break;
+    }
+    while (read(probe[0], sink, sizeof sink) > 0) {
+    }
+    n = static_cast<size_t>(w);
+    if (const void* nul = std::memchr(p, 0, n)) {
+      *length = at + static_cast<size_t>(static_cast<const char*>(nul) - p);
+      break;
+    }
+    at += n;
+  }
+  close(probe[0]);
+  close(probe[1]);
+  return readable;
 }
+}  // namespace
 
 std::string InstanceName(uint32_t thread_id) {
   char name[40];
@@ -108,12 +150,13 @@ const char* CheckedText(const char* text, size_t room, int null_check, const cha
     *length = 0;
     return "";
   }
-  *length = strnlen(send, room);
-  if (*length < room) return send;
-  // No NUL in the room left.
+  bool readable = ReadableLength(send, room, length);
+  if (readable && *length < room) return send;
+  // No NUL in the room left, or memory that cannot be read.
   if (null_check == 2 || null_check == 3) {
-    if (null_check == 3) plat::MessageBox(kTooLong, caption ? caption : "", 0);
-    send = kTooLong;
+    const char* error = readable ? kTooLong : kInvalid;
+    if (null_check == 3) plat::MessageBox(error, caption ? caption : "", 0);
+    send = error;
   } else {
     send = "";
   }

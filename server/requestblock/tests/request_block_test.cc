@@ -2,6 +2,8 @@
 // blocks whose slots lie outside the bytes in use, and the form-contents replies as items and
 // texts.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -69,6 +71,15 @@ TEST(RequestBlock, LayoutOfOneRequestIsPinned) {
 TEST(RequestBlock, NullAndOverlongTextsByNullCheck) {
   // A text without a NUL in the room left: the whole argument area and then some.
   std::vector<char> endless(kyreq::kArgAreaSize + 64, 'x');
+  // Texts at and before memory that cannot be read: a page without access behind one with.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  auto* pages = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  char* unreadable = pages + page;
+  std::memcpy(unreadable - 7, "xyz\0xyz", 7);  // "xyz" ends before it, "xyz..." runs into it
+  ASSERT_EQ(mprotect(unreadable, page, PROT_NONE), 0);
+  const char* invalid = "***** [error] invalid string *****";
   struct Case {
     int null_check;
     const char* text;  // null: the endless text
@@ -84,6 +95,11 @@ TEST(RequestBlock, NullAndOverlongTextsByNullCheck) {
       {2, nullptr, false, true, "***** [error] string too long *****"},
       {3, nullptr, false, true, "***** [error] string too long *****"},
       {0, "abc", false, true, "abc"},
+      {1, unreadable, false, true, ""},
+      {2, unreadable, false, true, invalid},
+      {3, unreadable, false, true, invalid},
+      {2, unreadable - 3, false, true, invalid},
+      {2, unreadable - 7, false, true, "xyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.null_check);
@@ -104,6 +120,7 @@ TEST(RequestBlock, NullAndOverlongTextsByNullCheck) {
       EXPECT_STREQ(r.Text(1), c.arrives);
     }
   }
+  munmap(pages, 2 * page);
 }
 
 // Damaged blocks: each names the field that lies.

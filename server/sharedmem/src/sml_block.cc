@@ -6,8 +6,8 @@
 // Waits: a single event or process is waited for by blocking on it. A mutex is waited for in
 // slices of kMutexSliceMs, because an owner that dies while another process waits wakes
 // nobody; each slice looks at the owner again. Several objects, or a wait hook, are waited
-// for in slices of kSliceMs on the first object while the others (and the hook) are tried
-// between slices.
+// for in slices of kSliceMs on the first object while all of them, in index order (and then
+// the hook), are tried between slices.
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -175,7 +175,8 @@ uint32_t Wait(int count, SmlObject* const* objects, uint32_t timeout_ms, int pum
     }
     bool sliced = hook || count > 1 || (count == 1 && objects[0]->kind == SmlObject::kMutex);
     if (!sliced && count == 1) return Indexed(WaitOne(objects[0], left), 0);
-    for (int i = 1; i < count; ++i) {
+    // In index order: of several signalled objects the lowest answers, as the system's wait.
+    for (int i = 0; i < count; ++i) {
       uint32_t r = WaitOne(objects[i], 0);
       if (r != SML_WAIT_TIMEOUT) return Indexed(r, i);
     }

@@ -197,6 +197,11 @@ TEST(SharedBlock, WaitsEventsProcessesAndTheHook) {
   HSMLOBJ pair[2] = {events[1], process};
   EXPECT_EQ(MsgWaitFor(2, pair, 30000, 1), 1u);
   EXPECT_EQ(plat::WaitProgram(pid, 30000), 2);
+  // Both signalled: the lower index answers, as the system's wait does (a reply posted just
+  // before its server ended is the reply, a message before its queue server's end a message).
+  SmlPost2(b);
+  EXPECT_EQ(MsgWaitFor(2, pair, 0, 1), 0u);
+  EXPECT_EQ(MsgWaitFor(2, pair, 0, 1), 1u);
   EXPECT_EQ(SmlCloseObject(process), 1);
   EXPECT_EQ(SmlCloseObject(process), 0);
 

@@ -49,9 +49,10 @@ void Put32(unsigned char* p, int32_t v);
 
 // The text a writer sends under NullCheck, with room bytes left for it: NullCheck 0 sends the
 // text as it is (null as the empty text); otherwise null is the empty text, no room sends the
-// empty text, and a text without its NUL in the room is replaced: NullCheck 2 and 3 by the
-// error text (3 also shows it in a message box with the caption), other values by the empty
-// text. *length is the length of the text sent.
+// empty text, and a text without its NUL in the room, or in memory that cannot be read, is
+// replaced: NullCheck 2 and 3 by the error text ("string too long", "invalid string"; 3 also
+// shows it in a message box with the caption), other values by the empty text. *length is the
+// length of the text sent.
 const char* CheckedText(const char* text, size_t room, int null_check, const char* caption,
                         size_t* length);
 
