@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -75,11 +78,21 @@ int RunWorker(const Options& o, const Settings& s) {
   std::vector<unsigned char> area(kyreq::kBlockDataSize);
   int link = -1;
   std::optional<ServerOutput> output;  // the output file of the link's client
-  const int idle_ms = s.auto_shutdown_minutes > 0 ? s.auto_shutdown_minutes * 60000 : -1;
+  // Minutes in milliseconds overflow an int past about 35,791 minutes: the idle time is
+  // waited in slices a poll can take.
+  const int64_t idle_ms =
+      s.auto_shutdown_minutes > 0 ? int64_t{s.auto_shutdown_minutes} * 60000 : -1;
+  int64_t idle_left = idle_ms;
   for (;;) {
     pollfd p[3] = {{channel, POLLIN, 0}, {sfd, POLLIN, 0}, {link, POLLIN, 0}};
-    int r = poll(p, link >= 0 ? 3 : 2, idle_ms);
-    if (r == 0) break;  // idle time-out: a non-manager closes itself
+    const int slice = idle_left < 0 ? -1 : static_cast<int>(std::min<int64_t>(idle_left, INT_MAX));
+    int r = poll(p, link >= 0 ? 3 : 2, slice);
+    if (r == 0) {
+      idle_left -= slice;
+      if (idle_left <= 0) break;  // idle time-out: a non-manager closes itself
+      continue;
+    }
+    idle_left = idle_ms;
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
