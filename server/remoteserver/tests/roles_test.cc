@@ -2,6 +2,7 @@
 // the manager present test (no rights needed), the channel's socket hand-over, and the
 // systemd unit.
 #include <arpa/inet.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -174,14 +175,29 @@ TEST_F(ManagerCheck, LockOfAnotherUserIsRefused) {
 // A local server whose instance block cannot be made shows the system's box (a log line here,
 // through a preloaded log sink) with the program path as caption, and ends with -1. The block
 // is taken first, at another size, under the pid the server will have.
+// The preload list of the sink: under AddressSanitizer its runtime must come first in it.
+std::string SinkPreload() {
+  std::string list;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("libasan.so") != std::string::npos)
+          *static_cast<std::string*>(data) = name + ":";
+        return 0;
+      },
+      &list);
+  return list + LOG_SINK_LIBRARY;
+}
+
 TEST_F(ManagerCheck, BlockThatCannotBeMadeIsShownAndEndsTheServer) {
   const std::string log = home.Path("sink.log");
+  const std::string preload = SinkPreload();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (!SmlCreate(kyreq::InstanceName(static_cast<uint32_t>(getpid())).c_str(), 16, nullptr))
       _exit(100);
-    setenv("LD_PRELOAD", LOG_SINK_LIBRARY, 1);
+    setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv("PAXMERE_TEST_LOG", log.c_str(), 1);
     execl(REMOTESERVER_PROGRAM, REMOTESERVER_PROGRAM, static_cast<char*>(nullptr));
     _exit(101);
