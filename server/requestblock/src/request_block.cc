@@ -34,15 +34,15 @@ bool ReadableLength(const char* text, size_t room, size_t* length) {
     const char* p = text + at;
     size_t n = page - reinterpret_cast<uintptr_t>(p) % page;
     if (n > room - at) n = room - at;
-    char sink[4096];
-    ssize_t w = write(probe[1], p, n < sizeof sink ? n : sizeof sink);
-    if (w <= 0) {
+    // Memory is readable a page at a time: one byte asked of the kernel answers for the rest
+    // of its page, and nothing past the text's NUL is read.
+    char sink[16];
+    if (write(probe[1], p, 1) != 1) {
       readable = false;
       break;
     }
     while (read(probe[0], sink, sizeof sink) > 0) {
     }
-    n = static_cast<size_t>(w);
     if (const void* nul = std::memchr(p, 0, n)) {
       *length = at + static_cast<size_t>(static_cast<const char*>(nul) - p);
       break;
