@@ -94,6 +94,8 @@ const GoodCase kGood[] = {
     {"compressed.bin", 3, kEmfKindCompressed}, {"compressed_header.bin", 3, kEmfKindCompressed},
     {"pages.sqz", 3, kEmfKindPageFile},        {"pages_small.sqz", 3, kEmfKindPageFile},
     {"empty.sqz", 0, kEmfKindPageFile},        {"no_pages.bin", 0, kEmfKindContainer},
+    // Documents that end inside a 256-byte block are read to their end, not refused as cut.
+    {"compressed_short.bin", 0, kEmfKindCompressed}, {"short_block_header.bin", 0, kEmfKindContainer},
 };
 
 TEST_F(ReaderTest, EveryKindGivesItsPagesAndRecords) {
