@@ -496,6 +496,14 @@ TEST_F(SettingsFormTest, AnEditKeepsLevelsAndDriversThePageDoesNotShow) {
   ASSERT_EQ(f->def_kinds().size(), 2u);
   EXPECT_EQ(f->def_kinds()[1].drivers, std::vector<std::string>{here});  // what the grid shows
   f->Choose("DefPrinterCombo", 1);
+  // The driver list opens on the row's driver, and on no entry below the last driver.
+  int listed = -1;
+  for (size_t i = 0; i < drivers.size(); ++i)
+    if (drivers[i].text == "paxkeep") listed = static_cast<int>(i);
+  f->def_row = 1;
+  EXPECT_EQ(f->DriverListSelection(), listed);
+  f->def_row = 2;
+  EXPECT_EQ(f->DriverListSelection(), -1);
   f->def_row = 1;
   f->DeleteDriverRow();  // the user removes the one installed driver
   f->SaveAll();
