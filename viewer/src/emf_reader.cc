@@ -143,7 +143,12 @@ EmfPageInfo PageInfoFromRecord(const uint8_t* record) {
   return info;
 }
 
-EmfFileReader::EmfFileReader() = default;
+// The page files go to the folder that is current when the reader is made: a later change
+// of the process's folder does not move them.
+EmfFileReader::EmfFileReader() {
+  std::vector<char> buf(4096);
+  if (getcwd(buf.data(), buf.size())) temp_dir_ = buf.data();
+}
 
 EmfFileReader::~EmfFileReader() { Close(); }
 

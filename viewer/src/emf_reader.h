@@ -44,7 +44,7 @@ class EmfFileReader {
   int OpenPageFile(int fd);
   bool ExtractPage(int page);
 
-  std::string temp_dir_ = ".";
+  std::string temp_dir_ = ".";  // the current folder at construction, when it can be had
   int kind_ = kEmfKindContainer;
   bool plain_ = false;
   std::vector<EmfPageInfo> pages_;

@@ -154,8 +154,8 @@ std::string MakeViewerFolder(int* lock_fd) {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  unsigned n = static_cast<unsigned>(local.tm_hour * 360000 + local.tm_min * 6000 +
-                                     local.tm_sec * 100 + ts.tv_nsec / 10000000);
+  unsigned n = ViewerFolderNumber(local.tm_hour, local.tm_min, local.tm_sec,
+                                  static_cast<int>(ts.tv_nsec / 1000000));
   for (int tries = 0; tries < 10000; ++tries, ++n) {
     char name[32];
     snprintf(name, sizeof name, "emfv%X", n);

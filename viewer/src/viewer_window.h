@@ -64,6 +64,12 @@ class EmfViewerDialog {
   std::unique_ptr<plat::ui::PageWindow> window_;
 };
 
+// The first number tried for the viewer's folder name, from the local time of day:
+// hour x 360000 + minute x 6000 + second x 100 + milliseconds.
+inline unsigned ViewerFolderNumber(int hour, int minute, int second, int millisecond) {
+  return static_cast<unsigned>(hour * 360000 + minute * 6000 + second * 100 + millisecond);
+}
+
 // "<temp>/emfv<hex>": a new folder, 0700, made exclusively, with its lock file ".lock" held
 // (flock) through *lock_fd while the viewer lives; empty when none could be made. The folders
 // of viewers that are gone (this user's "emfv" folders whose lock nobody holds) are removed

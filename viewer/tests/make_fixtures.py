@@ -138,6 +138,10 @@ def main():
     put("p400.bin", container(400))
     put("compressed.bin", zlib.compress(three))
     put("compressed_header.bin", zlib.compress(container(3, header=b"#h#")))
+    # Shorter than one 256-byte block: once inflated (an empty container), and after a header
+    # text whose closing '#' lies in the file's last, partial block.
+    put("compressed_short.bin", zlib.compress(container(0)))
+    put("short_block_header.bin", container(0, header=b"#" + b"h" * 300 + b"#"))
     put("pages.sqz", page_file(3))
     put("pages_small.sqz", page_file(3, tag=b"#sqzemf#"))
     put("empty.sqz", page_file(0))

@@ -94,6 +94,8 @@ const GoodCase kGood[] = {
     {"compressed.bin", 3, kEmfKindCompressed}, {"compressed_header.bin", 3, kEmfKindCompressed},
     {"pages.sqz", 3, kEmfKindPageFile},        {"pages_small.sqz", 3, kEmfKindPageFile},
     {"empty.sqz", 0, kEmfKindPageFile},        {"no_pages.bin", 0, kEmfKindContainer},
+    // Documents that end inside a 256-byte block are read to their end, not refused as cut.
+    {"compressed_short.bin", 0, kEmfKindCompressed}, {"short_block_header.bin", 0, kEmfKindContainer},
 };
 
 TEST_F(ReaderTest, EveryKindGivesItsPagesAndRecords) {
@@ -217,6 +219,25 @@ TEST_F(ReaderTest, TwoCompressedPageFilesAtOnce) {
   EXPECT_EQ(paxtest::ReadAll(reader.PageFile(2)), emf2);
   other->ops->Close(other.get());
   EXPECT_EQ(paxtest::ReadAll(reader.PageFile(1)), paxtest::ReadAll(emfvtest::Fixture("emf_1.emf")));
+}
+
+// Without SetTempDirectory the page files go to the folder that was current when the reader
+// was made, named by its full path, also after the process has moved to another folder.
+TEST_F(ReaderTest, PageFilesGoToTheFolderCurrentAtCreation) {
+  std::string made_in = home.Path("made_in"), moved_to = home.Path("moved_to");
+  fs::create_directory(made_in);
+  fs::create_directory(moved_to);
+  fs::path before = fs::current_path();
+  fs::current_path(made_in);
+  Reader here;
+  fs::current_path(moved_to);
+  int pages = here.Open("three.bin");
+  std::string name = here.PageFile(0);
+  fs::current_path(before);
+  ASSERT_EQ(pages, 3);
+  EXPECT_EQ(name, made_in + "/~tmpEMF0000.tmp");
+  EXPECT_TRUE(fs::exists(made_in + "/~tmpEMF0002.tmp"));
+  EXPECT_TRUE(fs::is_empty(moved_to));
 }
 
 // Page files are made exclusively: a file or link already under a page's name is never

@@ -28,6 +28,7 @@
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 #include "testing/xvfb.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -240,6 +241,13 @@ TEST_F(ViewerWindow, TooltipsInTheSystemsLanguage) {
     EXPECT_EQ(paxtest::ReadAll(file), c.want);
   }
   setenv("LANG", "C.UTF-8", 1);
+}
+
+// The folder's first number counts milliseconds: 10:20:30.456 is 3723456 (38D0C0).
+TEST(ViewerFolder, NumberFromTheTimeOfDay) {
+  EXPECT_EQ(emfv::ViewerFolderNumber(10, 20, 30, 456), 0x38D0C0u);
+  EXPECT_EQ(emfv::ViewerFolderNumber(23, 59, 59, 999), 0x83D983u);
+  EXPECT_EQ(emfv::ViewerFolderNumber(0, 0, 0, 0), 0u);
 }
 
 // A viewer killed before it removed its folder leaves it in $TMPDIR: the next viewer removes

@@ -446,10 +446,25 @@ void DriverGrid::ShowDriverList() {
                        g->Refresh(true);
                      }), this);
     gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(list), TRUE);
+    // The selection follows the pointer.
+    gtk_widget_add_events(list, GDK_POINTER_MOTION_MASK);
+    g_signal_connect(list, "motion-notify-event", G_CALLBACK(+[](GtkWidget* l, GdkEventMotion* e, gpointer) -> gboolean {
+                       if (GtkListBoxRow* row = gtk_list_box_get_row_at_y(GTK_LIST_BOX(l), static_cast<int>(e->y)))
+                         gtk_list_box_select_row(GTK_LIST_BOX(l), row);
+                       return FALSE;
+                     }), nullptr);
+    driver_list_ = list;
     gtk_container_add(GTK_CONTAINER(scroll), list);
     gtk_container_add(GTK_CONTAINER(popover_), scroll);
     gtk_widget_show_all(scroll);
   }
+  // The current row's driver is selected as the list opens; none on the empty last row.
+  int entry = w_.form_.DriverListSelection();
+  GtkListBoxRow* row = entry >= 0 ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(driver_list_), entry) : nullptr;
+  if (row)
+    gtk_list_box_select_row(GTK_LIST_BOX(driver_list_), row);
+  else
+    gtk_list_box_unselect_all(GTK_LIST_BOX(driver_list_));
   GridRect r = grid_.GetCellRect(0, grid_.current().y);
   GdkRectangle at{r.left - 1, r.top, r.right - r.left + 2, r.bottom - r.top};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover_), &at);

@@ -65,6 +65,7 @@ class DriverGrid {
   MainWindow& w_;
   GtkWidget* area_;
   GtkWidget* popover_ = nullptr;
+  GtkWidget* driver_list_ = nullptr;  // the popover's list box (PrnDrvListBox)
   GridModel grid_;
   guint scroll_timer_ = 0;  // the drag's auto-scroll, 0 when none runs
   friend class MainWindow;

@@ -158,8 +158,8 @@ std::optional<FormPageInfo> ReadFormPageInfo(const std::string& form) {
       *out = *v;
       return true;
     };
-    if (!number(3, &info.tray) || !number(4, &info.adjust_x) || !number(5, &info.adjust_y))
-      return std::nullopt;
+    // Only the tray is a number the page needs; the shifts (4, 5) are the back-end's.
+    if (!number(3, &info.tray)) return std::nullopt;
     if (t.size() > 8) info.name = t[8];
     if (t.size() > 9) info.kana = t[9];
     break;
@@ -177,9 +177,15 @@ int TrayValueWritten(int edition_mode, int index, int current) {
 }
 
 int TrayIndexShown(int edition_mode, int tray) {
-  if (edition_mode != 1) return tray >= 0 && tray <= 5 ? tray : -1;
-  if (tray >= 0 && tray <= 5) return tray;
-  return tray == 6 ? 7 : 6;
+  if (edition_mode == 1) {
+    if (tray >= 0 && tray <= 5) return tray;
+    return tray == 6 ? 7 : 6;
+  }
+  // Edition mode 2 lists eight trays, so 6 and 7 are entries of their own: shown as none,
+  // a write of the shift alone would set the form's tray to -1. Elsewhere the list ends at
+  // entry 4; a tray of 5 still keeps index 5, which writes the form's own tray back.
+  int last = edition_mode == 2 ? 7 : 5;
+  return tray >= 0 && tray <= last ? tray : -1;
 }
 
 int ShiftTenths(double mm) { return static_cast<int>(std::trunc(mm * 10 + (mm >= 0 ? 1e-9 : -1e-9))); }

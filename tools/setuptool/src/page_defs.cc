@@ -328,7 +328,7 @@ std::vector<Page> BuildPages() {
        RB("DelCheckRadio", "印字する", "CheckChar", "HumanGroup", true),
        RB("NoDelCheckRadio", "印字しない", "CheckChar", "HumanGroup")});
 
-  pages[15] = P(15, "AdjustSheet", "印字位置調整", "様式ﾌｧｲﾙの印字位置を調整します。",
+  pages[15] = P(15, "AdjustSheet", "印字位置調整", "印字位置調整、ﾄﾚｲの変更をします。",
                 {GB("MyGroupBox23", "印字位置調整／ﾄﾚｲ変更"),
                  LB("AdjustFrmLabel", "様式ﾌｧｲﾙ名：", "MyGroupBox23"),
                  ED("AdjustFrmEdit", "", "MyGroupBox23"),
@@ -431,7 +431,7 @@ std::vector<Page> BuildPages() {
 
   pages[21] = P(21, "VersionSheet", "ﾊﾞｰｼｮﾝ", "ﾊﾞｰｼﾞｮﾝ情報を表示します。", {});
   // The form list itself is the window's own list view over SettingsForm::form_list().
-  pages[22] = P(22, "LumpSheet", "一括調整", "複数の様式ﾌｧｲﾙの印字位置を一括して調整します。",
+  pages[22] = P(22, "LumpSheet", "一括調整", "印字位置調整／ﾄﾚｲ変更を一括して行います。",
                 {GB("MyGroupBox15", "一括調整"),
                  BT("SelFileBtn", "ﾌｧｲﾙ選択", "MyGroupBox15"),
                  GB("FileDeleteGroup", "", "MyGroupBox15"),

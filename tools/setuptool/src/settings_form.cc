@@ -1385,6 +1385,12 @@ void SettingsForm::DeleteDriverRow() {
   k->drivers.erase(k->drivers.begin() + (def_row - 1));
 }
 
+int SettingsForm::DriverListSelection() {
+  DriverKind* k = SelectedDefKind();
+  if (!k || def_row < 1 || def_row > static_cast<int>(k->drivers.size())) return -1;
+  return IndexOfPrinterDriver(k->drivers[static_cast<size_t>(def_row - 1)]);
+}
+
 void SettingsForm::PPDFileNameEditChange() {
   std::string keep[3] = {At("PSMincyoCombo").text, At("PSGothicCombo").text, At("PSCourieCombo").text};
   std::string nickname;

@@ -76,9 +76,18 @@ TEST(FormPageTest, PageLineTokensAndLayout) {
   } written[] = {{1, 6, 3, -1}, {1, 7, 3, 6}, {1, 5, 3, 5}, {0, 5, 3, 3}, {2, 5, 4, 4}, {0, 2, 3, 2}};
   for (const auto& c : written)
     EXPECT_EQ(TrayValueWritten(c.mode, c.index, c.current), c.want) << c.mode << " " << c.index;
-  EXPECT_EQ(TrayIndexShown(1, -1), 6);
-  EXPECT_EQ(TrayIndexShown(1, 6), 7);
-  EXPECT_EQ(TrayIndexShown(0, 7), -1);
+  // The entry a form's tray shows, and what a write of that entry puts back: in edition mode
+  // 2 the eight-entry list shows trays 6 and 7 as themselves, so a write keeps them.
+  struct {
+    int mode, tray, shown, written;
+  } shown[] = {{1, -1, 6, -1}, {1, 6, 7, 6},  {1, 9, 6, -1}, {1, 3, 3, 3},  {0, 7, -1, -1},
+               {0, 4, 4, 4},   {2, 6, 6, 6},  {2, 7, 7, 7},  {2, 8, -1, -1}, {2, 5, 5, 5},
+               {3, 6, -1, -1}};
+  for (const auto& c : shown) {
+    int index = TrayIndexShown(c.mode, c.tray);
+    EXPECT_EQ(index, c.shown) << "mode " << c.mode << " tray " << c.tray;
+    EXPECT_EQ(TrayValueWritten(c.mode, index, c.tray), c.written) << "mode " << c.mode << " tray " << c.tray;
+  }
   EXPECT_EQ(ShiftTenths(1.25), 12);
   EXPECT_EQ(ShiftTenths(-0.05), 0);
   EXPECT_EQ(ShiftTenths(0.3), 3);

@@ -496,6 +496,14 @@ TEST_F(SettingsFormTest, AnEditKeepsLevelsAndDriversThePageDoesNotShow) {
   ASSERT_EQ(f->def_kinds().size(), 2u);
   EXPECT_EQ(f->def_kinds()[1].drivers, std::vector<std::string>{here});  // what the grid shows
   f->Choose("DefPrinterCombo", 1);
+  // The driver list opens on the row's driver, and on no entry below the last driver.
+  int listed = -1;
+  for (size_t i = 0; i < drivers.size(); ++i)
+    if (drivers[i].text == "paxkeep") listed = static_cast<int>(i);
+  f->def_row = 1;
+  EXPECT_EQ(f->DriverListSelection(), listed);
+  f->def_row = 2;
+  EXPECT_EQ(f->DriverListSelection(), -1);
   f->def_row = 1;
   f->DeleteDriverRow();  // the user removes the one installed driver
   f->SaveAll();
@@ -632,6 +640,28 @@ TEST_F(SettingsFormTest, AnUnreadableFormIsReportedAndTheShownValuesStay) {
   EXPECT_EQ(U(f->At("FrmKanaLabel").caption), "様式名ｶﾅ：kana");
   EXPECT_EQ(f->At("AdjustHEdit").text, "1.5");
   EXPECT_EQ(f->At("TrayCombo").index, 3);
+  // Only the tray must be a number: a shift field that is none (the back-end's to read)
+  // still shows the form.
+  home.WriteFile("ODD.FRM", " Page 2 0 0 1 X Y 1 1 \"Odd\" \"odd\"\r\n");
+  f->SetText("AdjustFrmEdit", home.Path("ODD.FRM"));
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(U(f->At("FrmNameLabel").caption), "様式名：Odd");
+  EXPECT_EQ(f->At("TrayCombo").index, 1);
+}
+
+// The headers of the pages the print-position tools and the version list stand on.
+TEST_F(SettingsFormTest, PageHeaders) {
+  SettingsForm f;
+  struct {
+    int page;
+    const char *title, *description;
+  } pages[] = {{15, "印字位置調整", "印字位置調整、ﾄﾚｲの変更をします。"},
+               {21, "ﾊﾞｰｼｮﾝ", "ﾊﾞｰｼﾞｮﾝ情報を表示します。"},
+               {22, "一括調整", "印字位置調整／ﾄﾚｲ変更を一括して行います。"}};
+  for (const auto& c : pages) {
+    EXPECT_EQ(U(f.page(c.page).title), c.title) << c.page;
+    EXPECT_EQ(U(f.page(c.page).description), c.description) << c.page;
+  }
 }
 
 // --- the page tree --------------------------------------------------------------------

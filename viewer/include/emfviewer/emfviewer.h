@@ -57,7 +57,8 @@ typedef struct SqzEmfFileOps {
   unsigned char (*IsPlainEmf)(SqzEmfFile* self);
   int (*FileKind)(SqzEmfFile* self);
   int (*PageCount)(SqzEmfFile* self);
-  /* The folder page files are made in (before Open); the current folder by default. */
+  /* The folder page files are made in (before Open); by default the folder that was current
+   * when the object was made. */
   void (*SetTempDirectory)(SqzEmfFile* self, const char* path);
   void (*Release)(SqzEmfFile* self); /* Close, then frees the object */
 } SqzEmfFileOps;

@@ -34,10 +34,9 @@ std::optional<std::string> FormatPageLine(const std::vector<std::string>& fields
 struct FormPageInfo {
   int tray = 0;
   std::string name, kana;
-  int adjust_x = 0, adjust_y = 0;
 };
-// The first Page line's tray (field 3), shifts (4, 5), form name (8) and kana (9); zero and
-// empty without a Page line. nullopt when the file cannot be read or a number field is not one.
+// The first Page line's tray (field 3), form name (8) and kana (9); zero and empty without a
+// Page line. nullopt when the file cannot be read or the tray is not a number.
 std::optional<FormPageInfo> ReadFormPageInfo(const std::string& form);
 
 // Tray values between the tray lists and field 3.

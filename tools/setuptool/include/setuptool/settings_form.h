@@ -144,6 +144,9 @@ class SettingsForm {
   void PickDriver(int entry);
   // Delete on the grid: removes the current row's driver (not the empty last row).
   void DeleteDriverRow();
+  // The driver list's entry selected as it opens: the current row's driver, or -1 (none) on
+  // the empty last row or for a driver the list does not hold.
+  int DriverListSelection();
   DriverKind* SelectedDefKind();
 
   // The PPD file edit changed (by the user or the load).
