@@ -345,6 +345,9 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
                           int* offset_y, int* lead_blanks) {
   if (lead_blanks) *lead_blanks = 0;
   const EngineTables& t = Tables();
+  // The dot layout's offsets start at 0, also for a vertical item that is only starred.
+  const bool dot = Build().field.dot_text_layout;
+  if (dot && !is_mfield) *offset_x = *offset_y = 0;
   if (!is_mfield && index >= 0 && index < t.field.count && t.field.rec &&
       VerticalOutsidePass(t.field.rec[index], text))
     return;
@@ -359,8 +362,6 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
   }
   if (index < 0 || index >= t.field.count || !t.field.rec) return;
   const FieldRecord& f = t.field.rec[index];
-  const bool dot = Build().field.dot_text_layout;
-  if (dot) *offset_x = *offset_y = 0;
   PlaceFieldText(f, f.Edit, text, extent, half_adv, full_adv, height, p1, p2, offset_x,
                  offset_y, lead_blanks);
   if (dot) AlignedTextToSlot(f, index, *text);

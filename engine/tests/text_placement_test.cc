@@ -223,15 +223,15 @@ TEST_F(Alignment, DotBuildLayout) {
     engine::GetFieldMojikanPitch(1, &view, &made, c.extent, 10, 20, 20, &v1, &v2, &vx, &vy, &lead);
     EXPECT_EQ(std::make_tuple(v1, v2, vx), std::make_tuple(c.p1, c.p2, c.ox));
   }
-  // Outside the pass only the stars; the spacing stays the caller's.
+  // Outside the pass only the stars; the spacing stays the caller's, the offsets are 0.
   g_outside_pass = true;
   F(1).Hensyu = 1;
   F(1).DataStyle = 1;
   std::string text = "*12";
-  int p1 = 5, p2 = 6, ox = 0, oy = 0;
+  int p1 = 5, p2 = 6, ox = 7, oy = 7;
   engine::GetFieldMojikanPitch(false, 1, 1, &text, 200, 10, 20, 20, &p1, &p2, &ox, &oy);
   EXPECT_EQ(text, "**********");
-  EXPECT_EQ(std::make_tuple(p1, p2), std::make_tuple(5, 6));
+  EXPECT_EQ(std::make_tuple(p1, p2, ox, oy), std::make_tuple(5, 6, 0, 0));
   // 50 x 3 / 100 from the layer's copy while its pass runs; the field's own otherwise.
   F(1).RepeatPitchFrac = 10;
   g_rebuild_copy.RepeatPitchFrac = 50;

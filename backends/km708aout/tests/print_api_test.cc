@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,29 @@ TEST_F(Km708aApi, DeviceStringCutToTheSlot) {
   EXPECT_NE(stream.find("ANRI"), std::string::npos) << stream;
   EXPECT_EQ(stream.find("ANRIT"), std::string::npos) << stream;
   EXPECT_NE(stream.find("WXYZ"), std::string::npos) << stream;
+}
+
+// A user-defined character is drawn as every dot writer draws it (GaijiDebug writes its
+// glyph) but nothing of it is sent: its cell is the full-width blank.
+TEST_F(Km708aApi, UserDefinedCharacterDrawnNotSent) {
+  const std::string tmp = home.Path("tmp");
+  std::filesystem::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  home.WriteIni("UDC.FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" +
+                               FieldLine(1, "F", 0, 6, 1500, 100, 100, 100, 0, 1));
+  printjob::Page p;
+  p.form = home.Path("UDC.FRM");
+  p.values = {{"F", 0, "\x82\xA0\xF0\x40\x82\xA2"}};
+  const std::string stream =
+      paxtest::SpooledBytes(home, Spec("udc", {p}, "[DotPrinter]\nGaijiDebug=1\n"), "udc.prn");
+  unsetenv("TMPDIR");
+  EXPECT_NE(stream.find("\x24\x22\x21\x21\x24\x24"), std::string::npos);
+  EXPECT_EQ(stream.find("\xF0\x40"), std::string::npos);
+  std::vector<std::string> glyphs;
+  for (const auto& dir : std::filesystem::directory_iterator(tmp))
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      glyphs.push_back(e.path().filename().string());
+  EXPECT_EQ(glyphs, std::vector<std::string>{"F040[24 x 24].bmp"});
 }
 
 // A Mask hides what lies strictly inside it, a barcode as well as a text: the barcode stands

@@ -615,6 +615,13 @@ void PutGlyphChar(int field, int jis) {
   GlyphCharOut(field, 1, 1, 24, 24, gl::g_glyphs.current_code);
 }
 
+void DrawGlyphChar(int jis) {
+  if (jis != 0) gl::g_glyphs.current_code = plat::JisToSjis(jis);
+  GaijiImage img;
+  img.width = img.height = 24, img.code = gl::g_glyphs.current_code;
+  DotGaijiImage(&img);
+}
+
 int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int code) {
   const DotPrinterState& p = Printer();
   const GlyphState& s = gl::g_glyphs;

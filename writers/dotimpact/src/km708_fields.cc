@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abi/status.h"
+#include "dotimpact/dot_glyphs.h"
 #include "dotimpact/dot_layer.h"
 #include "engine/barcode_field.h"
 #include "engine/engine.h"
@@ -219,7 +220,11 @@ void Poutput_Text(int field, int item, int half_pitch, int full_pitch, int gap, 
     GetFontAreaKM(field, 1, text, 0, &h, &w);
     if (previous != 2)
       Csi(Two(k.font) + ";" + m + ";" + n + (Model().kanji_spacing ? ";0;0D" : ";0D"));
-    int jis = UserDefined(code) ? 0 : plat::SjisToJis(c, trail);
+    int jis = plat::SjisToJis(c, trail);
+    if (UserDefined(code)) {
+      dotimpact::DrawGlyphChar(jis);
+      jis = 0;
+    }
     const int hi = jis >> 8, lo = jis & 0xFF;
     // A user-defined character (no resident glyph) leaves its cell blank, as does a pair
     // outside the table: the full-width blank keeps the characters after it in place.

@@ -61,6 +61,9 @@ std::string GaijiBmp(const GaijiImage& image);
 // The serial dot printers' glyph of a JIS code (0: the current code): drawn 24 x 24 and
 // printed by download or bit image in the printer's column order.
 void PutGlyphChar(int field, int jis);
+// The KM708A's glyph output of a JIS code (0: the current code): drawn 24 x 24 as above and
+// released; the printer takes no bit images, so nothing is sent.
+void DrawGlyphChar(int jis);
 int GlyphCharOut(int field, int a, int b, int width, int height, int code);
 // The same printed by `mode` (GetGlyphDrawMode's bits) instead of the code's own: the bit-image
 // road of a code the text output always downloads (tests).
