@@ -559,7 +559,6 @@ int BatchOutput() {
       return 0;
     }
     for (loop.copy = 0; loop.copy < copies;) {
-      bool stop = false;
       for (int p = 0; p < parts; ++p) {
         if (!pm && !PartEnabled(p)) continue;
         loop.stack_position = p;
@@ -569,10 +568,8 @@ int BatchOutput() {
         // their source fields, and a stored page printed again runs them itself.
         if (pm && p == 0) {
           int r = Services().pm_start_document ? Services().pm_start_document() : 1;
-          if (r == 0 || (SpoolMethod() != 2 && (!DirectOutput() || r == 2))) {
-            stop = true;
-            break;
-          }
+          // Only this copy's parts stop: the copy still ends its registration below.
+          if (r == 0 || (SpoolMethod() != 2 && (!DirectOutput() || r == 2))) break;
         }
         if (!filled && MoveFieldData && Build().page_loop.part_moves) MoveFieldData(p);
         SizeSaveExc();
@@ -586,7 +583,8 @@ int BatchOutput() {
         }
         if (StdEndPerPart() && !Brackets()) WriterSTD_End();
       }
-      if (stop || !gate) break;
+      // Asked again: a page the print manager now holds closes the gate.
+      if (!GateOpen(pm)) break;
       WriterFormRegistEnd();
       ++loop.copy;
     }

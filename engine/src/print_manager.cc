@@ -653,12 +653,10 @@ void PmSavePrintDataFileName(int flag, char* buffer) {
 
 bool PmPrintDataFileMode() { return S().print_data; }
 
-int PmStartDocument() {
+namespace {
+
+int StoreThisPage() {
   PmState& s = S();
-  ApplyJobOverrides();
-  if (!PmIsUsePm()) return 0;
-  // Further copies of a page print without storing it again.
-  if (CopyCounter() > 0) return s.last_result;
   if (s.print_data) return StorePrintDataPage();
   if (!s.dade.module && !PmInitialize()) return 0;
   bool comout = s.comout == 1;
@@ -737,6 +735,19 @@ int PmStartDocument() {
   }
   s.last_result = (s.direct && ruled_out) ? 2 : 1;
   if (s.last_result == 2) s.hold = true;
+  return s.last_result;
+}
+
+}  // namespace
+
+int PmStartDocument() {
+  PmState& s = S();
+  ApplyJobOverrides();
+  if (!PmIsUsePm()) return 0;
+  // Further copies of a page print without storing it again and answer as its first copy
+  // did, a failure too, never what an earlier page answered.
+  if (CopyCounter() > 0) return s.last_result;
+  s.last_result = StoreThisPage();
   return s.last_result;
 }
 

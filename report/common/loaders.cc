@@ -82,6 +82,13 @@ struct Image {
 
 char g_num_text[1024];  // NumToStr's module buffer
 
+void (*g_warning_sink)(const std::string&) = nullptr;
+
+void Warn(const std::string& text) {
+  if (g_warning_sink) g_warning_sink(text);
+  else plat::Log("Code=[Warning], " + text + "\r\n", kWarningLevel);
+}
+
 double Get(const void* a) {
   double v;
   memcpy(&v, a, sizeof v);
@@ -132,7 +139,7 @@ uint16_t CallFclCompile(FclCallback callback, void* context, const char* text,
   if (status != 0) {
     char line[600];
     snprintf(line, sizeof line, "FCLCOMPILE(\"%.500s\")=%d", text ? text : "", status);
-    plat::Log(line, kWarningLevel);
+    Warn(line);
   }
   return status;
 }
@@ -147,9 +154,11 @@ uint16_t CallFclExecute(FclCallback callback, void* context, const unsigned char
       status = kFclNotBound;
     }
   }
-  if (status != 0) plat::Log("FCLEXECUTE()=" + std::to_string(status), kWarningLevel);
+  if (status != 0) Warn("FCLEXECUTE()=" + std::to_string(status));
   return status;
 }
+
+void SetFormulaWarningSink(void (*sink)(const std::string& text)) { g_warning_sink = sink; }
 
 int CallFclMode() { return g_formula.mode ? g_formula.mode() : 0; }
 

@@ -55,7 +55,7 @@ TEST_F(Loaders, FormulaLibraries) {
   uint16_t len;
   EXPECT_EQ(1008, report::CallFclCompile(&NoNames, nullptr, "1+2", code, &len));
   ASSERT_FALSE(g_lines.empty());
-  EXPECT_EQ("10 FCLCOMPILE(\"1+2\")=1008", g_lines.back());
+  EXPECT_EQ("10 Code=[Warning], FCLCOMPILE(\"1+2\")=1008\r\n", g_lines.back());
   EXPECT_EQ(0, report::CallFclMode());
 
   ASSERT_EQ(1, report::LoadFormulaLibrary(1));
@@ -78,7 +78,7 @@ TEST_F(Loaders, AnExceptionInsideTheFormulaLibraryIs1008) {
   uint16_t len;
   ASSERT_EQ(0, report::CallFclCompile(&NoNames, nullptr, "X", code, &len));
   EXPECT_EQ(1008, report::CallFclExecute(&NoNames, nullptr, code, result));
-  EXPECT_EQ("10 FCLEXECUTE()=1008", g_lines.back());
+  EXPECT_EQ("10 Code=[Warning], FCLEXECUTE()=1008\r\n", g_lines.back());
 }
 
 TEST_F(Loaders, NumberRoutinesWithoutNumlib) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "calc/fcl.h"
 
@@ -22,6 +23,9 @@ uint16_t CallFclCompile(FclCallback callback, void* context, const char* text,
 uint16_t CallFclExecute(FclCallback callback, void* context, const unsigned char* code,
                         unsigned char* result);
 int CallFclMode();
+// Where the formula wrappers' warnings go: the report engine's warning line. Without one, a
+// warning is the same line at the outermost call: "Code=[Warning], <text>\r\n", level 10.
+void SetFormulaWarningSink(void (*sink)(const std::string& text));
 
 // Decimal library.
 int LoadNumberLibrary();

@@ -64,13 +64,29 @@ void ClearSessionState() {
   a.form_set = false;
 }
 
-// The query-utilities library is loaded when the library starts and freed when it ends: the
-// progress box and the settings go through it.
-struct KyqUtilsHooks {
-  KyqUtilsHooks() {
-    report::SetLibHooks({[] { report::LoadKyqUtils(); }, [] { report::FreeKyqUtils(); }});
+// The optional libraries are loaded when the library starts and freed when it ends: numlib
+// carries the report's numbers ([ReportWriter] DecimalMode selects its decimal kind), the
+// image library deletes the picture files it made, and the progress box and the settings go
+// through the query-utilities library.
+void LoadOptionalLibraries() {
+  report::LoadNumberLibrary();
+  report::LoadImageLibrary();
+  report::LoadKyqUtils();
+}
+
+void FreeOptionalLibraries() {
+  report::FreeKyqUtils();
+  report::FreeImageLibrary();
+  report::FreeNumberLibrary();
+}
+
+struct OptionalLibraryHooks {
+  OptionalLibraryHooks() {
+    report::SetLibHooks({&LoadOptionalLibraries, &FreeOptionalLibraries});
+    // A formula the library refused is a warning line of this library's trace.
+    report::SetFormulaWarningSink(&TraceWarning);
   }
-} g_kyqutils_hooks;
+} g_optional_library_hooks;
 
 }  // namespace
 

@@ -166,6 +166,24 @@ TEST_F(ReportApi, FrameTraceFilterAndSecondSession) {
   EXPECT_NE(log.find("(This is libreportrt.so Version 1.0.0.0"), std::string::npos);
 }
 
+// A formula the formula library refuses is one warning line of the report writer's trace,
+// in the frame of the call that compiled it.
+TEST_F(ReportApi, RefusedFormulaIsAWarningLine) {
+  Settings(TraceKeys());
+  WriteFile(home.Path("r.frm"), ReportForm({{"DETAIL", 2, {{"DM", 100, 6, 1, "(1+"}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  KySetForm(h, home.Path("r.frm").c_str(), 4);
+  KyQuit(h);
+  std::string log = Log();
+  size_t at = log.find("FCLCOMPILE(");
+  ASSERT_NE(at, std::string::npos) << log;
+  size_t start = log.rfind('\n', at) + 1;
+  std::string line = log.substr(start, log.find('\n', at) + 1 - start);
+  EXPECT_EQ(line.rfind("Code=[Warning], FCLCOMPILE(\"(1+\")=", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+}
+
 // No password of a connect string reaches the log, at any level; the binding answers for
 // the calls printapi lacks, and an empty record name reaches printapi as a null one.
 TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {

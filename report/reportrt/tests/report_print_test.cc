@@ -308,31 +308,35 @@ TEST_F(ReportPrint, StreamingReportWithoutSortOrdersGivesTheSameTotals) {
 }
 
 TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
-  Settings("[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n");
-  std::vector<Row> rows = GeneratedRows(1000);
-  for (Row& r : rows) r.cents = 10;  // 0.10 each
-  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows);
-  ASSERT_FALSE(pdf.empty());
-  auto grand = Sql(rows, "SELECT COUNT(*) FROM t");
-  bool seen = false;
-  for (const Lines& page : Pages(pdf))
-    for (const auto& w : page)
-      if (w[0] == "#G") {
-        seen = true;
-        ASSERT_EQ(w.size(), 7u);
-        EXPECT_EQ(w[2], "100");  // 1000 x 0.1, no binary rounding left over
-        EXPECT_EQ(w[3], grand[0][0]);
-        EXPECT_EQ(w[4], "0.1");
-      } else if (w[0] == "#P") {
-        // Each product group's sum is its count / 10, written exactly.
-        long n = atol(w[3].c_str());
-        char want[32];
-        snprintf(want, sizeof want, "%ld.%ld", n / 10, n % 10);
-        std::string s = want;
-        if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
-        EXPECT_EQ(w[2], s);
-      }
-  EXPECT_TRUE(seen);
+  // With 15 decimals printed, a binary sum shows what it lost (99.99999999999859...).
+  for (const char* decimals : {"", "MaxSyoLen=15\n"}) {
+    SCOPED_TRACE(decimals);
+    Settings(std::string("[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n") + decimals);
+    std::vector<Row> rows = GeneratedRows(1000);
+    for (Row& r : rows) r.cents = 10;  // 0.10 each
+    std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows);
+    ASSERT_FALSE(pdf.empty());
+    auto grand = Sql(rows, "SELECT COUNT(*) FROM t");
+    bool seen = false;
+    for (const Lines& page : Pages(pdf))
+      for (const auto& w : page)
+        if (w[0] == "#G") {
+          seen = true;
+          ASSERT_EQ(w.size(), 7u);
+          EXPECT_EQ(w[2], "100");  // 1000 x 0.1, no binary rounding left over
+          EXPECT_EQ(w[3], grand[0][0]);
+          EXPECT_EQ(w[4], "0.1");
+        } else if (w[0] == "#P") {
+          // Each product group's sum is its count / 10, written exactly.
+          long n = atol(w[3].c_str());
+          char want[32];
+          snprintf(want, sizeof want, "%ld.%ld", n / 10, n % 10);
+          std::string s = want;
+          if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
+          EXPECT_EQ(w[2], s);
+        }
+    EXPECT_TRUE(seen);
+  }
 }
 
 // Keywords given with KyAttribute: FF on the region starts a page group per region (the page

@@ -836,6 +836,18 @@ const OrderCase kDot[] = {
      {"/{FCLB}", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "/{FDID}", "/{EOFD}", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The print manager's document store gone by the second job: its page's document cannot
+    // start (PmStartDocument answers 0), so neither copy prints, yet each copy still ends
+    // the form registration its page began; the next page prints without the print manager.
+    {"DocumentStartFailsEveryCopy", "dot", kJobSpool, 2, 1,
+     {"print manager holds", "init", "start", "form", "page x", "end", "print manager gone",
+      "start", "page y", "page z", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Page_Out part=0,copy=1", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1",
+      "Start_End_Signal 0", "D_JobEnd 0", "/{FDID}", "/{EOFD}", "FormRegistEnd", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Page_Out part=0,copy=1", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // --- The dot printers' build (pr201out, escpout): the dot rows, and BIND doing nothing ---------
@@ -1083,6 +1095,8 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
                     "[PrintManage]\nSpooler=Yes\nServerName=127.0.0.1\nDefaultPrinter=LabelPrn\n"
                     "InstallDir=" +
                         home.Path("pm") + "\n");
+    } else if (step == "print manager gone") {
+      setenv("PAXMERE_MODULE_PATH", old_module_path_.c_str(), 1);
     } else if (step.rfind("status ", 0) == 0) {
       EXPECT_EQ(Sym<int (*)()>("GetStatus")(), std::stoi(step.substr(7)));
     } else if (step.rfind("page ", 0) == 0) {
