@@ -194,6 +194,22 @@ TEST_F(Dp300Test, XatrChangesTheNextTicketAndRejectsBadItems) {
   EXPECT_NE(Captured().find("-job-name \"Month end\"\r\n"), std::string::npos);
 }
 
+// The name PM_SetDocName gave names the job even when it reads as the default document name
+// ([Printer] DefaultDocName): it used to be taken for no name at all, and the ticket and the
+// title fell back to the built-in names.
+TEST_F(Dp300Test, AGivenDocumentNameEqualToTheDefaultNameNamesTheJob) {
+  Settings("[Printer]\nDefaultDocName=Invoice\n");
+  StartJob(TrayForm(1));
+  PM_SetDocName("Invoice");
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_NE(out.find("\r\n-job-name \"Invoice\"\r\n"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\r\n-document-descriptor \"Invoice\"\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n%%Title:Invoice\r\n"), std::string::npos);
+}
+
 TEST_F(Dp300Test, CopyCountModeOneLetsThePrinterMakeTheCopies) {
   Settings("[XEROX DP300]\nCopyCountMode=1\nCopyCount=2\n");
   StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 3 1"));

@@ -86,8 +86,7 @@ void PutDpaHeaderNow() {
   DpaContext ctx;
   ctx.page = &page;
   ctx.duplexOverride = &ov;
-  std::string name = engine::SpoolDocName();
-  ctx.docName = name == engine::State().doc_name ? std::string() : name;
+  ctx.docName = engine::PmDocName();
   ctx.spoolMethod = engine::SpoolMethod();
   ctx.multiAttribute = s.dp300.MultiAttribute;
   ctx.docCount = s.docCount;
