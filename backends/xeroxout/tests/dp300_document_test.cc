@@ -70,6 +70,49 @@ TEST_F(Dp300Test, SeparateDocumentFalseNeverSplits) {
   EXPECT_EQ(Count(Captured(), "%%Pages: 2"), 1);
 }
 
+// The change test between two pages of one tray: a duplex type of its own always counts;
+// paper, orientation and reduce kind count only after a two-sided page without imposition.
+// Page lines "Size Landscape ReduceKind Tray AdjX AdjY Copies Parts" and "duplex binding".
+struct ChangeCase {
+  const char* name;
+  const char* settings;
+  const char *page1, *duplex1, *page2, *duplex2;
+  int tickets;
+};
+class Dp300Change : public Dp300Test, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(Dp300Change, PageAttributesThatStartANewDocument) {
+  const ChangeCase& c = GetParam();
+  Settings(std::string("[XEROX DP300]\n") + c.settings);
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), c.page1, c.duplex1));
+  Field("name", "P1");
+  EndPage();
+  LoadForm(FormText(FieldLine(1, "name", 200, 400, 3000), c.page2, c.duplex2), "F2.FRM");
+  Field("name", "P2");
+  EndPage();
+  EndJob();
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), c.tickets);
+  EXPECT_EQ(Count(Captured(), "%%Pages: 1\r\n"), c.tickets == 2 ? 2 : 0);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"OneSidedA4ToA3", "", "2 0 0 1 0 0 1 1", "0 0", "3 0 0 1 0 0 1 1", "0 0", 1},
+    {"OneSidedTurned", "", "2 0 0 1 0 0 1 1", "0 0", "2 1 0 1 0 0 1 1", "0 0", 1},
+    {"TwoSidedA4ToA3", "", "2 0 0 1 0 0 1 1", "1 0", "3 0 0 1 0 0 1 1", "1 0", 2},
+    {"TwoSidedTurned", "", "2 0 0 1 0 0 1 1", "2 0", "2 1 0 1 0 0 1 1", "2 0", 2},
+    {"TwoSidedReduced", "", "2 0 0 1 0 0 1 1", "2 0", "2 0 2 1 0 0 1 1", "2 0", 2},
+    {"TwoSidedSamePaper", "", "2 0 0 1 0 0 1 1", "1 3", "2 0 0 1 0 0 1 1", "1 3", 1},
+    {"TwoSidedA4ToA3Imposed", "Pattern=1\n", "2 0 0 1 0 0 1 1", "1 0", "3 0 0 1 0 0 1 1", "1 0",
+     1},
+    {"OneSidedToTwoSided", "", "2 0 0 1 0 0 1 1", "0 0", "2 0 0 1 0 0 1 1", "1 0", 2},
+    {"DuplexTypeChangeImposed", "Pattern=3\n", "2 0 0 1 0 0 1 1", "1 0", "2 0 0 1 0 0 1 1",
+     "2 0", 2},
+    {"SeparateDocumentOff", "SeparateDocument=False\n", "2 0 0 1 0 0 1 1", "1 0",
+     "3 0 0 1 0 0 1 1", "0 0", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Change, Dp300Change, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Dp300Test, MultiAttributeSplicesTheEndSheetAtTheJobEnd) {
   Trays("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\nStartSheet=brief\n",
         {1, 2});
