@@ -64,6 +64,33 @@ TEST_F(Dp300Test, FormsReadAfreshOnEveryPageKeepOneDocument) {
   EXPECT_EQ(Count(Captured(), "%%Pages: 4\r\n"), 1);
 }
 
+// The tray's device lookup logs every answer, and "not specify" only for the "none" of a
+// missing key (or one that says "none"), not for a key set but empty.
+TEST_F(Dp300Test, TrayDeviceLogLines) {
+  static std::string log;
+  log.clear();
+  Settings("[Debug]\nDebug=ON\n[XEROX DP300]\nFeederUsed=frm\n");
+  home.WriteIni("qzrsrcdv.ini", "[XEROX DP300]\nPaperDev1=tray-a\nPaperDev2=\nPaperDev3=none\n");
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (strstr(text, "PaperDev") || strstr(text, "GetTrayDevice"))
+      log += std::to_string(level) + ":" + text + "|";
+  });
+  StartJob(TrayForm(1));
+  for (int tray : {1, 2, 3, 4}) {
+    if (tray > 1) LoadForm(TrayForm(tray), "F" + std::to_string(tray) + ".FRM");
+    Field("name", "X");
+    EndPage();
+  }
+  EndJob();
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_EQ(log,
+            "5:GetTrayDevice() enter => idx[1] Ret[tray-a]\r\n|"
+            "5:GetTrayDevice() enter => idx[2] Ret[]\r\n|"
+            "5:GetTrayDevice() enter => idx[2] Ret[]\r\n|"
+            "5:PaperDev3 info is not specify|5:GetTrayDevice() enter => idx[3] Ret[]\r\n|"
+            "5:PaperDev4 info is not specify|5:GetTrayDevice() enter => idx[4] Ret[]\r\n|");
+}
+
 TEST_F(Dp300Test, SeparateDocumentFalseNeverSplits) {
   Trays("[XEROX DP300]\nFeederUsed=frm\nSeparateDocument=False\n", {1, 2});
   EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);

@@ -134,8 +134,9 @@ void ReadDp300DocSettings() {
 
 std::string GetTrayDevice(int tray) {
   if (tray < 0) return "";
-  std::string out = wc::PaperSourceDevice(kSection, tray);
-  if (out.empty()) PsLog(Fmt("PaperDev%d info is not specify", tray), 5);
+  bool none = false;
+  std::string out = wc::PaperSourceDevice(kSection, tray, &none);
+  if (none) PsLog(Fmt("PaperDev%d info is not specify", tray), 5);
   PsLog(Fmt("GetTrayDevice() enter => idx[%d] Ret[%s]\r\n", tray, out), 5);
   return out;
 }
