@@ -342,6 +342,22 @@ const ShiftCase kShiftCases[] = {
 INSTANTIATE_TEST_SUITE_P(Duplex, Dp300Shift, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A document ended by "/{ENDDOC}" after its first page: the next document's ticket starts it
+// on the front of a new sheet, so its first page takes the front's shift again.
+TEST_F(Dp300Test, ADocumentAfterEndDocStartsOnTheFront) {
+  Settings("");
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 1 1", "1 5"));
+  Field("name", "X");
+  EndPage();
+  Send("/{ENDDOC}");
+  Field("name", "Y");
+  EndPage();
+  EndJob();
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 2);
+  EXPECT_EQ(Count(Captured(), "\n0 -14 tr\r\n"), 2);
+  EXPECT_EQ(Count(Captured(), "\n0 14 tr\r\n"), 0);
+}
+
 TEST_F(Dp300Test, PlexCommandOverridesTheFormsDuplexForShiftAndBackPage) {
   Settings("");
   StartJob(TrayForm(1));  // the form itself is one-sided (-1)
