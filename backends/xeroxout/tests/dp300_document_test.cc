@@ -280,6 +280,35 @@ TEST_F(Dp300Test, AGivenDocumentNameEqualToTheDefaultNameNamesTheJob) {
   EXPECT_NE(out.find("\r\n%%Title:Invoice\r\n"), std::string::npos);
 }
 
+// The default job name by [PrintManage] SpoolMethod as the engine holds it; in job spool mode
+// the first ticket comes before any part of the engine has read the key, and reads it itself
+// with the default 1 (it used to take the engine's default 0, "QZReport"). Page spool mode
+// starts the spool document first, which reads it with the engine's default.
+TEST_F(Dp300Test, DefaultJobNameBySpoolMethod) {
+  const std::string title = "Paxmere for Report\x1b$(@\x30\x75\x3A\x7E\x1b(B";
+  const struct {
+    const char* settings;
+    std::string name;
+  } cases[] = {
+      {"[SpoolMode]\nMode=1\n", title},
+      {"[SpoolMode]\nMode=1\n[PrintManage]\nSpoolMethod=0\n", "QZReport"},
+      {"[SpoolMode]\nMode=0\n", "QZReport"},
+  };
+  for (const auto& c : cases) {
+    Settings("");
+    home.WriteIni("QZREPORT.INI", c.settings);
+    StartJob(TrayForm(1));
+    Field("name", "X");
+    EndPage();
+    EndJob();
+    EXPECT_NE(Captured().find("# DPA-FX-1.0\r\n-job-name \"" + c.name + "\"\r\n"),
+              std::string::npos)
+        << c.settings << Captured().substr(0, 80);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Dp300Test, CopyCountModeOneLetsThePrinterMakeTheCopies) {
   Settings("[XEROX DP300]\nCopyCountMode=1\nCopyCount=2\n");
   StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 3 1"));

@@ -87,7 +87,9 @@ void PutDpaHeaderNow() {
   ctx.page = &page;
   ctx.duplexOverride = &ov;
   ctx.docName = engine::PmDocName();
-  ctx.spoolMethod = engine::SpoolMethod();
+  // In job spool mode the first ticket comes before the spool document has read the key: the
+  // ticket then reads it with its own default, and leaves the engine's unread.
+  ctx.spoolMethod = engine::SpoolMethodIfRead();
   ctx.multiAttribute = s.dp300.MultiAttribute;
   ctx.docCount = s.docCount;
   ctx.pendingEndSheet = &s.pendingEndSheet;
