@@ -553,6 +553,8 @@ int SpoolMethod() {
   return s.method;
 }
 
+int SpoolMethodIfRead() { return Spool().method; }
+
 void SetSpoolMethod(int method) { Spool().method = method; }
 
 // The record's count and payload taken apart (the print buffer calls this directly).

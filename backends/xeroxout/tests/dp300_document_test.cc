@@ -64,11 +64,81 @@ TEST_F(Dp300Test, FormsReadAfreshOnEveryPageKeepOneDocument) {
   EXPECT_EQ(Count(Captured(), "%%Pages: 4\r\n"), 1);
 }
 
+// The tray's device lookup logs every answer, and "not specify" only for the "none" of a
+// missing key (or one that says "none"), not for a key set but empty.
+TEST_F(Dp300Test, TrayDeviceLogLines) {
+  static std::string log;
+  log.clear();
+  Settings("[Debug]\nDebug=ON\n[XEROX DP300]\nFeederUsed=frm\n");
+  home.WriteIni("qzrsrcdv.ini", "[XEROX DP300]\nPaperDev1=tray-a\nPaperDev2=\nPaperDev3=none\n");
+  engine::SetEngineLogSink([](const char* text, int level) {
+    if (strstr(text, "PaperDev") || strstr(text, "GetTrayDevice"))
+      log += std::to_string(level) + ":" + text + "|";
+  });
+  StartJob(TrayForm(1));
+  for (int tray : {1, 2, 3, 4}) {
+    if (tray > 1) LoadForm(TrayForm(tray), "F" + std::to_string(tray) + ".FRM");
+    Field("name", "X");
+    EndPage();
+  }
+  EndJob();
+  engine::SetEngineLogSink(nullptr);
+  EXPECT_EQ(log,
+            "5:GetTrayDevice() enter => idx[1] Ret[tray-a]\r\n|"
+            "5:GetTrayDevice() enter => idx[2] Ret[]\r\n|"
+            "5:GetTrayDevice() enter => idx[2] Ret[]\r\n|"
+            "5:PaperDev3 info is not specify|5:GetTrayDevice() enter => idx[3] Ret[]\r\n|"
+            "5:PaperDev4 info is not specify|5:GetTrayDevice() enter => idx[4] Ret[]\r\n|");
+}
+
 TEST_F(Dp300Test, SeparateDocumentFalseNeverSplits) {
   Trays("[XEROX DP300]\nFeederUsed=frm\nSeparateDocument=False\n", {1, 2});
   EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
   EXPECT_EQ(Count(Captured(), "%%Pages: 2"), 1);
 }
+
+// The change test between two pages of one tray: a duplex type of its own always counts;
+// paper, orientation and reduce kind count only after a two-sided page without imposition.
+// Page lines "Size Landscape ReduceKind Tray AdjX AdjY Copies Parts" and "duplex binding".
+struct ChangeCase {
+  const char* name;
+  const char* settings;
+  const char *page1, *duplex1, *page2, *duplex2;
+  int tickets;
+};
+class Dp300Change : public Dp300Test, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(Dp300Change, PageAttributesThatStartANewDocument) {
+  const ChangeCase& c = GetParam();
+  Settings(std::string("[XEROX DP300]\n") + c.settings);
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), c.page1, c.duplex1));
+  Field("name", "P1");
+  EndPage();
+  LoadForm(FormText(FieldLine(1, "name", 200, 400, 3000), c.page2, c.duplex2), "F2.FRM");
+  Field("name", "P2");
+  EndPage();
+  EndJob();
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), c.tickets);
+  EXPECT_EQ(Count(Captured(), "%%Pages: 1\r\n"), c.tickets == 2 ? 2 : 0);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"OneSidedA4ToA3", "", "2 0 0 1 0 0 1 1", "0 0", "3 0 0 1 0 0 1 1", "0 0", 1},
+    {"OneSidedTurned", "", "2 0 0 1 0 0 1 1", "0 0", "2 1 0 1 0 0 1 1", "0 0", 1},
+    {"TwoSidedA4ToA3", "", "2 0 0 1 0 0 1 1", "1 0", "3 0 0 1 0 0 1 1", "1 0", 2},
+    {"TwoSidedTurned", "", "2 0 0 1 0 0 1 1", "2 0", "2 1 0 1 0 0 1 1", "2 0", 2},
+    {"TwoSidedReduced", "", "2 0 0 1 0 0 1 1", "2 0", "2 0 2 1 0 0 1 1", "2 0", 2},
+    {"TwoSidedSamePaper", "", "2 0 0 1 0 0 1 1", "1 3", "2 0 0 1 0 0 1 1", "1 3", 1},
+    {"TwoSidedA4ToA3Imposed", "Pattern=1\n", "2 0 0 1 0 0 1 1", "1 0", "3 0 0 1 0 0 1 1", "1 0",
+     1},
+    {"OneSidedToTwoSided", "", "2 0 0 1 0 0 1 1", "0 0", "2 0 0 1 0 0 1 1", "1 0", 2},
+    {"DuplexTypeChangeImposed", "Pattern=3\n", "2 0 0 1 0 0 1 1", "1 0", "2 0 0 1 0 0 1 1",
+     "2 0", 2},
+    {"SeparateDocumentOff", "SeparateDocument=False\n", "2 0 0 1 0 0 1 1", "1 0",
+     "3 0 0 1 0 0 1 1", "0 0", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Change, Dp300Change, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dp300Test, MultiAttributeSplicesTheEndSheetAtTheJobEnd) {
   Trays("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\nStartSheet=brief\n",
@@ -194,6 +264,51 @@ TEST_F(Dp300Test, XatrChangesTheNextTicketAndRejectsBadItems) {
   EXPECT_NE(Captured().find("-job-name \"Month end\"\r\n"), std::string::npos);
 }
 
+// The name PM_SetDocName gave names the job even when it reads as the default document name
+// ([Printer] DefaultDocName): it used to be taken for no name at all, and the ticket and the
+// title fell back to the built-in names.
+TEST_F(Dp300Test, AGivenDocumentNameEqualToTheDefaultNameNamesTheJob) {
+  Settings("[Printer]\nDefaultDocName=Invoice\n");
+  StartJob(TrayForm(1));
+  PM_SetDocName("Invoice");
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_NE(out.find("\r\n-job-name \"Invoice\"\r\n"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\r\n-document-descriptor \"Invoice\"\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n%%Title:Invoice\r\n"), std::string::npos);
+}
+
+// The default job name by [PrintManage] SpoolMethod as the engine holds it; in job spool mode
+// the first ticket comes before any part of the engine has read the key, and reads it itself
+// with the default 1 (it used to take the engine's default 0, "QZReport"). Page spool mode
+// starts the spool document first, which reads it with the engine's default.
+TEST_F(Dp300Test, DefaultJobNameBySpoolMethod) {
+  const std::string title = "Paxmere for Report\x1b$(@\x30\x75\x3A\x7E\x1b(B";
+  const struct {
+    const char* settings;
+    std::string name;
+  } cases[] = {
+      {"[SpoolMode]\nMode=1\n", title},
+      {"[SpoolMode]\nMode=1\n[PrintManage]\nSpoolMethod=0\n", "QZReport"},
+      {"[SpoolMode]\nMode=0\n", "QZReport"},
+  };
+  for (const auto& c : cases) {
+    Settings("");
+    home.WriteIni("QZREPORT.INI", c.settings);
+    StartJob(TrayForm(1));
+    Field("name", "X");
+    EndPage();
+    EndJob();
+    EXPECT_NE(Captured().find("# DPA-FX-1.0\r\n-job-name \"" + c.name + "\"\r\n"),
+              std::string::npos)
+        << c.settings << Captured().substr(0, 80);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Dp300Test, CopyCountModeOneLetsThePrinterMakeTheCopies) {
   Settings("[XEROX DP300]\nCopyCountMode=1\nCopyCount=2\n");
   StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 3 1"));
@@ -255,6 +370,22 @@ const ShiftCase kShiftCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Duplex, Dp300Shift, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A document ended by "/{ENDDOC}" after its first page: the next document's ticket starts it
+// on the front of a new sheet, so its first page takes the front's shift again.
+TEST_F(Dp300Test, ADocumentAfterEndDocStartsOnTheFront) {
+  Settings("");
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 1 1", "1 5"));
+  Field("name", "X");
+  EndPage();
+  Send("/{ENDDOC}");
+  Field("name", "Y");
+  EndPage();
+  EndJob();
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 2);
+  EXPECT_EQ(Count(Captured(), "\n0 -14 tr\r\n"), 2);
+  EXPECT_EQ(Count(Captured(), "\n0 14 tr\r\n"), 0);
+}
 
 TEST_F(Dp300Test, PlexCommandOverridesTheFormsDuplexForShiftAndBackPage) {
   Settings("");

@@ -44,6 +44,8 @@ bool JobSignal(int type);
 // --- Spooling ---------------------------------------------------------------------------------
 // -1 until read; [PrintManage] SpoolMethod, or what "/{SPLM " set.
 int SpoolMethod();
+// The spool method as held so far, without reading it: -1 while no part of the engine has.
+int SpoolMethodIfRead();
 void SetSpoolMethod(int method);
 int Put2Spool(const uint8_t* record);
 void PmEndPage();

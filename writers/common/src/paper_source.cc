@@ -15,12 +15,15 @@ constexpr const char* kSourceIni = "qzrsrcdv.ini";
 
 std::string PaperDevKey(int tray) { return "PaperDev" + std::to_string(tray); }
 
-std::string PaperSourceDevice(const char* section, int tray) {
+std::string PaperSourceDevice(const char* section, int tray, bool* none) {
+  if (none) *none = false;
   if (tray < 0) return "";
   char buf[256] = {};
   plat::GetProfileStr(kSourceIni, section, PaperDevKey(tray).c_str(), "none", buf, sizeof buf);
   std::string out = buf;
-  return out == "none" ? "" : out;
+  if (out != "none") return out;
+  if (none) *none = true;
+  return "";
 }
 
 namespace {

@@ -86,9 +86,10 @@ void PutDpaHeaderNow() {
   DpaContext ctx;
   ctx.page = &page;
   ctx.duplexOverride = &ov;
-  std::string name = engine::SpoolDocName();
-  ctx.docName = name == engine::State().doc_name ? std::string() : name;
-  ctx.spoolMethod = engine::SpoolMethod();
+  ctx.docName = engine::PmDocName();
+  // In job spool mode the first ticket comes before the spool document has read the key: the
+  // ticket then reads it with its own default, and leaves the engine's unread.
+  ctx.spoolMethod = engine::SpoolMethodIfRead();
   ctx.multiAttribute = s.dp300.MultiAttribute;
   ctx.docCount = s.docCount;
   ctx.pendingEndSheet = &s.pendingEndSheet;
@@ -135,8 +136,9 @@ void ReadDp300DocSettings() {
 
 std::string GetTrayDevice(int tray) {
   if (tray < 0) return "";
-  std::string out = wc::PaperSourceDevice(kSection, tray);
-  if (out.empty()) PsLog(Fmt("PaperDev%d info is not specify", tray), 5);
+  bool none = false;
+  std::string out = wc::PaperSourceDevice(kSection, tray, &none);
+  if (none) PsLog(Fmt("PaperDev%d info is not specify", tray), 5);
   PsLog(Fmt("GetTrayDevice() enter => idx[%d] Ret[%s]\r\n", tray, out), 5);
   return out;
 }

@@ -51,11 +51,10 @@ PsClock ClockNow() {
   return c;
 }
 
-// The document name an application gave (PM_SetDocName); empty when none was given.
-std::string GivenDocName() {
-  std::string name = engine::SpoolDocName();
-  return name == engine::State().doc_name ? std::string() : name;
-}
+// The document name an application gave (PM_SetDocName); empty when none was given. Taken as
+// kept, not through the spooler's name: a given name that reads as [Printer] DefaultDocName
+// is still a given name.
+const std::string& GivenDocName() { return engine::PmDocName(); }
 
 PsPaperSize PagePaper() {
   const engine::PageRecord& p = engine::Tables().page;

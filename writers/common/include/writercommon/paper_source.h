@@ -13,8 +13,9 @@ namespace wc {
 std::string PaperDevKey(int tray);
 
 // The device of tray in section (at most 255 bytes); "" for a negative tray, a missing key or
-// the text "none" (the default).
-std::string PaperSourceDevice(const char* section, int tray);
+// the text "none" (the default). `none`, when given, tells whether it read "none" (a key set
+// but empty gives "" too, and is no "none").
+std::string PaperSourceDevice(const char* section, int tray, bool* none = nullptr);
 
 // The numbers of [section] PaperDev0, PaperDev1, ... up to the first key that is missing (at
 // most `keys` of them); each value read is handed to `read` with its key, for the writer's log.
