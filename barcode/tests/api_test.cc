@@ -68,6 +68,7 @@ TEST_F(BarlibApi, StatusesOfBadArguments) {
 
   EXPECT_EQ(Measure(10, "A", 1000, &info), 4);
   EXPECT_EQ(info.nType, 10);
+  EXPECT_EQ(Measure(-1, "A", 1000, &info), 1);  // no symbology has a negative number
   EXPECT_EQ(Measure(1, "", 1000, &info), 1);
   EXPECT_EQ(Measure(1, "a", 1000, &info), 1);
   EXPECT_EQ(Measure(3, "49012345678X", 1000, &info), 1);
@@ -300,6 +301,11 @@ TEST_F(BarlibApi, TextSettingsShortenThePrintedText) {
       {"DelCheck=1\n", 2, "AB", 4},
       {"DelStartEnd=1\n", 0, "a12a", 2},
       {"DelCheck=1\n", 5, "1234", 4},  // ITF prints its text unchanged
+      {"CODE128CheckCode=1\n", 6, "AB", 3},
+      {"CODE128CheckCode=1\nDelCheck=1\n", 6, "AB", 2},
+      // Check symbol 0 (104 + 33 + 2 * 86 = 3 * 103) appends no byte: DelCheck keeps the "v".
+      {"CODE128CheckCode=1\nDelCheck=1\n", 6, "Av", 2},
+      {"DelCheck=1\n", 6, "AB", 2},  // no check byte without CODE128CheckCode
   };
   BarCodeUseForPDF(1);
   for (const Case& c : cases) {
