@@ -130,6 +130,7 @@ int Generate(Variant variant, int nType, const char* lpData, void* lpBits, int n
   if (!bOneRow && !lphBitmap) return kBarOk;  // measure mode
   // A turn the system cannot draw would give a blank barcode reported as printed.
   if (bVertical && !bOneRow && angle != 90 && angle != 270) return kBarBadData;
+  if (!bOneRow && sizing.out_width > kMaxBitmapSide) return kBarNoMemory;
 
   DrawRequest request;
   request.pattern = &pattern;

@@ -17,6 +17,10 @@ constexpr int kPostalElements = 133;
 // 1-bit rows is far beyond any form (a 600 dpi A3 sheet is about 9 MiB).
 constexpr size_t kMaxBitmapBytes = size_t{64} << 20;
 
+// The platform's bitmaps hold at most 32,767 dots a side (a 16-bit coordinate); a pattern
+// wider than that cannot be drawn turned or unturned, and is refused before it is laid out.
+constexpr int kMaxBitmapSide = 32767;
+
 // Glyphs rendered for the human-readable text are cached per face and size; the cache is
 // dropped whole when it grows past this many glyphs (a form uses a handful of sizes).
 constexpr size_t kMaxCachedGlyphs = 4096;

@@ -17,6 +17,16 @@ struct Group {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Text sizes are products of settings and arguments of any size: truncated like the rest,
+// but held within 2^28 dots, so that a size, the room it makes and a pattern of a drawable
+// width (kMaxBitmapSide) add up without overflowing into a wrong sign.
+int Truncate(double v) {
+  constexpr double kLimit = 1 << 28;
+  return v >= kLimit    ? static_cast<int>(kLimit)
+         : v <= -kLimit ? -static_cast<int>(kLimit)
+                        : static_cast<int>(v);
+}
+
 // Clears (blackens) bits [x0, x1) of one row; x0 and x1 already clipped.
 void ClearSpan(uint8_t* row, int x0, int x1) {
   if (x0 >= x1) return;
@@ -119,34 +129,34 @@ void PlanDrawing(const DrawRequest& r, Plan* plan) {
     const int c = static_cast<int>(printed.size());
     switch (p.type) {
       case 3:
-        h = static_cast<int>(std::min(span(3, 27) * ratio, span(32, 56) * ratio) / 6) - 1;
+        h = Truncate(std::min(span(3, 27) * ratio, span(32, 56) * ratio) / 6) - 1;
         break;
       case 4:
-        h = static_cast<int>(std::min(span(3, 19) * ratio, span(24, 40) * ratio) / 4);
+        h = Truncate(std::min(span(3, 19) * ratio, span(24, 40) * ratio) / 4);
         break;
       case 7:
-        h = static_cast<int>(std::min(span(7, 27) * ratio, span(32, 52) * ratio) / 5) - 1;
+        h = Truncate(std::min(span(7, 27) * ratio, span(32, 52) * ratio) / 5) - 1;
         break;
       case 8:
-        h = static_cast<int>(span(3, 27) * ratio / 6) - 1;
+        h = Truncate(span(3, 27) * ratio / 6) - 1;
         break;
       case 9:
         pitch = total / 30;
-        h = static_cast<int>(total * ratio / 30);
+        h = Truncate(total * ratio / 30);
         gap = r.postal_dpi / 25 * 2;
         break;
       default:
         if (c == 0) break;
         if (ts.char_width == 1 || ts.char_width == 2) {
           pitch = ts.char_width == 1
-                      ? static_cast<int>(static_cast<double>(r.height) * ts.char_width_ratio / 100)
+                      ? Truncate(static_cast<double>(r.height) * ts.char_width_ratio / 100)
                       : r.char_width;
-          if (c * pitch > total) pitch -= (c * pitch - total) / c;
-          h = static_cast<int>(pitch * ratio);
+          const long long row = static_cast<long long>(c) * pitch;
+          if (row > total) pitch -= static_cast<int>((row - total) / c);
+          h = Truncate(pitch * ratio);
         } else {
           pitch = total / c;
-          h = p.type == 6 ? static_cast<int>(total * ratio / (c + 3))
-                          : static_cast<int>(total * ratio / c) - 1;
+          h = p.type == 6 ? Truncate(total * ratio / (c + 3)) : Truncate(total * ratio / c) - 1;
         }
         break;
     }
@@ -154,7 +164,7 @@ void PlanDrawing(const DrawRequest& r, Plan* plan) {
     // Sized from the pattern alone, a short text on a wide pattern can come out as tall as
     // the barcode and leave no bars at all; such a text is held at half the height.
     if (p.type != 9 && h >= r.height) h = r.height / 2;
-    v = static_cast<int>(vh * h);
+    v = Truncate(vh * h);
   }
   plan->char_h = h;
   plan->char_v = v;

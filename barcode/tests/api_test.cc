@@ -22,6 +22,13 @@ class BarlibApi : public paxtest::HomeTest {
  protected:
   void SetUp() override { barlib::ForgetTextSettings(); }
   void TearDown() override { barlib::ForgetTextSettings(); }
+
+  // A fresh [Barcode] section, read again at the next drawing, and nothing collected yet.
+  void StartWith(const std::string& keys) {
+    home.WriteIni("QZREPORT.INI", "[Barcode]\n" + keys);
+    barlib::ForgetTextSettings();
+    GetPdfBarInfo(nullptr, nullptr, nullptr, nullptr);
+  }
 };
 
 int Measure(int type, const char* data, int width, BarCodeInfo* info) {
@@ -68,6 +75,7 @@ TEST_F(BarlibApi, StatusesOfBadArguments) {
 
   EXPECT_EQ(Measure(10, "A", 1000, &info), 4);
   EXPECT_EQ(info.nType, 10);
+  EXPECT_EQ(Measure(-1, "A", 1000, &info), 1);  // no symbology has a negative number
   EXPECT_EQ(Measure(1, "", 1000, &info), 1);
   EXPECT_EQ(Measure(1, "a", 1000, &info), 1);
   EXPECT_EQ(Measure(3, "49012345678X", 1000, &info), 1);
@@ -300,13 +308,16 @@ TEST_F(BarlibApi, TextSettingsShortenThePrintedText) {
       {"DelCheck=1\n", 2, "AB", 4},
       {"DelStartEnd=1\n", 0, "a12a", 2},
       {"DelCheck=1\n", 5, "1234", 4},  // ITF prints its text unchanged
+      {"CODE128CheckCode=1\n", 6, "AB", 3},
+      {"CODE128CheckCode=1\nDelCheck=1\n", 6, "AB", 2},
+      // Check symbol 0 (104 + 33 + 2 * 86 = 3 * 103) appends no byte: DelCheck keeps the "v".
+      {"CODE128CheckCode=1\nDelCheck=1\n", 6, "Av", 2},
+      {"DelCheck=1\n", 6, "AB", 2},  // no check byte without CODE128CheckCode
   };
   BarCodeUseForPDF(1);
   for (const Case& c : cases) {
-    home.WriteIni("QZREPORT.INI", std::string("[Barcode]\n") + c.ini);
-    barlib::ForgetTextSettings();
+    StartWith(c.ini);
     int bars = 0, texts = 0;
-    GetPdfBarInfo(&bars, &texts, nullptr, nullptr);
     auto r = Render(c.type, c.data, 600, 120, 20);
     ASSERT_EQ(r.status, 0) << c.ini << c.data;
     GetPdfBarInfo(&bars, &texts, nullptr, nullptr);
@@ -348,6 +359,51 @@ TEST_F(BarlibApi, TextSizeFollowsThePatternWidth) {
     plat::MemFree(t);
     plat::MemFree(b);
   }
+}
+
+// A character width or ratio far past any page is fitted to the pattern by the rule (the
+// pitch reduced by (c * o - T) / c), never overflowed into a text laid out off the bitmap.
+TEST_F(BarlibApi, OversizedTextSizesAreFittedToThePattern) {
+  struct Case {
+    int type;
+    const char* data;
+    int char_width;
+    const char* ini;
+  } cases[] = {
+      {1, "ABCDEFGHIJ", 2000000000, "CharWidth=2\n"},
+      {1, "ABCDEFGHIJ", 1, "CharWidth=1\nCharWidthRatio=2000000000\n"},
+      {6, "ABC", 1000000000, "CharWidth=2\nCharRatio=2000000000\nCharVHratio=1\n"},
+      {3, "490123456789", 1, "CharRatio=2000000000\nCharVHratio=1\n"},
+  };
+  BarCodeUseForPDF(1);
+  for (const Case& c : cases) {
+    StartWith(c.ini);
+    BarCodeInfo info{};
+    void* handle = nullptr;
+    ASSERT_EQ(
+        GetBarCode(c.type, c.data, nullptr, 3000, 100, &info, 0, c.char_width, 20, "", &handle, 0),
+        0)
+        << c.ini;
+    plat::DeleteBitmap(handle);
+    int bars = 0, texts = 0;
+    BarTextPiece* t = nullptr;
+    GetPdfBarInfo(&bars, &texts, &t, nullptr);
+    const int n = static_cast<int>(std::strlen(info.szText));
+    ASSERT_EQ(texts, n) << c.ini;
+    EXPECT_EQ(t[0].nCharHeight, 50) << c.ini;  // held at half the height
+    if (c.type != 3) {
+      const int pattern = info.nOutWidth, pitch = (pattern + n - 1) / n;  // o - (c o - T) / c
+      for (int i = 1; i < n; ++i) EXPECT_EQ(t[i].x - t[i - 1].x, pitch) << c.ini << i;
+    }
+    for (int i = 0; i < n; ++i) EXPECT_GE(t[i].x, -t[i].nCharWidth) << c.ini << i;
+    plat::MemFree(t);
+  }
+  // A pattern wider than any bitmap, with room for its digits beside it: refused whole.
+  BarCodeInfo info{};
+  void* handle = nullptr;
+  EXPECT_EQ(GetBarCode(7, "01234567890", nullptr, 2000000000, 100, &info, 0, 1, 20, "", &handle, 0),
+            2);
+  EXPECT_EQ(handle, nullptr);
 }
 
 TEST_F(BarlibApi, SettingsReadAtEachCall) {
