@@ -43,9 +43,9 @@ bool PostalCodes(const std::string& data, std::vector<int>* codes, int* check) {
     } else {
       return false;
     }
-    // More than 20 codes would have to be cut, losing address data: refused instead.
-    if (codes->size() > static_cast<size_t>(kPostalCodes)) return false;
   }
+  // The symbol holds 20 codes: a longer address is cut after the 20th (a control code there
+  // loses its digit), a shorter one filled with CC4.
   codes->resize(kPostalCodes, kCc4);
   int sum = 0;
   for (int v : *codes) sum += v;

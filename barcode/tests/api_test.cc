@@ -224,11 +224,23 @@ TEST_F(BarlibApi, PostalTakesOverTheWorkBlock) {
   EXPECT_EQ(GetBarCode(9, "1", block, 20, 100, &info, 0, 0, 0, nullptr, nullptr, 0), 3);
   EXPECT_EQ(info.nOutWidth, static_cast<int>(133 * (100 * 20 * 3402.0 / 14400000)));
   EXPECT_EQ(info.nOutHeight, static_cast<int>(6 * (100 * 20 * 3402.0 / 14400000)));
-  // More than 20 codes: a status, not a silently shortened address.
+  // More than 20 codes: the symbol holds the first 20 (the letter's digit is cut), its check
+  // value theirs; a character outside the set refuses.
+  BarCodeInfo cut{}, whole{};
   block = plat::MemAlloc(1);
   EXPECT_EQ(
-      GetBarCode(9, "1234567890123456789A", block, 400, 100, &info, 0, 0, 0, nullptr, nullptr, 0),
-      1);
+      GetBarCode(9, "1234567890123456789A", block, 400, 100, &cut, 0, 0, 0, nullptr, nullptr, 0),
+      0);
+  block = plat::MemAlloc(1);
+  EXPECT_EQ(GetBarCode(9, "12345678901234567890", block, 400, 100, &whole, 0, 0, 0, nullptr,
+                       nullptr, 0),
+            0);
+  EXPECT_EQ(cut.nOutWidth, whole.nOutWidth);
+  EXPECT_NE(cut.nCheck, whole.nCheck);  // CC1 (11) in the 20th place where 0 stands there
+  EXPECT_EQ((cut.nCheck + 11) % 19, whole.nCheck % 19);
+  block = plat::MemAlloc(1);
+  EXPECT_EQ(GetBarCode(9, "1234567-1-2a", block, 400, 100, &info, 0, 0, 0, nullptr, nullptr, 0),
+            1);
 }
 
 TEST_F(BarlibApi, VectorModeCollectsAndStillPaints) {

@@ -86,7 +86,7 @@ TEST(Encode, Code128SetsAndCheck) {
   EXPECT_EQ(k.text, std::string("AB") + static_cast<char>((104 + 33 + 2 * 34) % 103));
 }
 
-TEST(Encode, PostalCodesPadAndRefuseOverflow) {
+TEST(Encode, PostalCodesPadAndCut) {
   std::vector<int> codes;
   int check = 0;
   ASSERT_TRUE(PostalCodes("1-2A", &codes, &check));
@@ -95,13 +95,27 @@ TEST(Encode, PostalCodesPadAndRefuseOverflow) {
   EXPECT_EQ(codes, want);
   int sum = 1 + 10 + 2 + 11 + 0 + 15 * 14;
   EXPECT_EQ(check, (19 - sum % 19) % 19);
-  ASSERT_TRUE(PostalCodes("ABCDEFGHIJ", &codes, &check));  // exactly 20 codes
-  // Beyond 20 codes the data would be cut: refused instead, also when a letter's digit
-  // would have been the 21st code.
-  EXPECT_FALSE(PostalCodes("ABCDEFGHIJ1", &codes, &check));
-  EXPECT_FALSE(PostalCodes("1234567890123456789A", &codes, &check));
-  EXPECT_TRUE(PostalCodes("12345678901234567890", &codes, &check));
-  EXPECT_FALSE(PostalCodes("123456789012345678901", &codes, &check));
+  // Beyond 20 codes the data is cut after the 20th code; a letter whose digit would be the
+  // 21st code keeps only its control code; a character outside the set still refuses.
+  struct Case {
+    const char* data;
+    const char* same_as;  // the data whose 20 codes it gives
+  } cases[] = {
+      {"ABCDEFGHIJ1", "ABCDEFGHIJ"},
+      {"123456789012345678901", "12345678901234567890"},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> want_codes;
+    int want_check = 0;
+    ASSERT_TRUE(PostalCodes(c.same_as, &want_codes, &want_check));
+    ASSERT_TRUE(PostalCodes(c.data, &codes, &check)) << c.data;
+    EXPECT_EQ(codes, want_codes) << c.data;
+    EXPECT_EQ(check, want_check) << c.data;
+  }
+  ASSERT_TRUE(PostalCodes("1234567890123456789A", &codes, &check));
+  want = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+  EXPECT_EQ(codes, want);
+  EXPECT_FALSE(PostalCodes("12345678901234567890a", &codes, &check));
 }
 
 TEST(Encode, InvalidDataGivesStatusOne) {

@@ -152,7 +152,7 @@ TEST_F(BarcodesTest, FailuresGiveTheirStatus) {
       // Too narrow an area for a module: status 3 of the generator.
       {"code128_too_narrow", 16, 440, 300, "ABCDEFGHIJKLMNOPQRST", "", -71},
       // The postal barcode once set no status and left a blank area.
-      {"postal_too_many_codes", 19, 2400, 100, "1234567-ABCDEFGHIJKLMNOP", "", -70},
+      {"postal_outside_its_set", 19, 2400, 100, "1234567-1-2a", "", -70},
       {"postal_no_element_width", 19, 2400, 100, kPostalData, "BarcodeResol=20", -71},
   };
   for (const Case& c : cases) {
