@@ -5,6 +5,9 @@
 //   palette), frames and separators get their colour rows as in the newer build.
 // - Pictures of more than one bit print in colour through the writer; image fields take every
 //   depth.
+// - A filled Box stays on the page, as in the ESC/Page build (the newer build's reader makes it
+//   an overlay box): overlay boxes carry no overwrite flag, so a filled one's outline would
+//   merge with its fill or cover it by what the page before left set.
 // - Merge forms as the newer build merges them: one whose part count differs from the main
 //   form's is left out.
 // - The vertical print adjustment keeps its value (no base clip offset).

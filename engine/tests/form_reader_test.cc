@@ -57,17 +57,21 @@ TEST_F(Reader, BoxesAfterSubRepeatAreCountedAsStored) {
 }
 
 // The ESC/Page build keeps filled boxes on the page; its counter sizes the tables by the same
-// rule, so fifteen filled boxes (more than the ten spares) still fit the Box table.
+// rule, so fifteen filled boxes (more than the ten spares) still fit the Box table. The colour
+// ESC/Page build keeps the rule: an overlay box is drawn without its overwrite flag, so a
+// filled one's outline would merge with its fill on one page and cover it on the next.
 TEST_F(Reader, FilledBoxesStayOnThePageInTheEscPageBuild) {
-  engine::BackendDescriptor escpage;
+  engine::BackendDescriptor escpage, colorpage;
   escpage.build = &engine::EscPageBuild();
+  colorpage.build = &engine::ColorPageBuild();
   std::string form = MakeLine("Box", 14, {{4, "0"}, {14, "111"}}) + "\n";
   for (int i = 0; i < 15; ++i) form += MakeLine("Box", 14, {{4, "2"}, {14, "111"}}) + "\n";
   struct Row {
     const engine::BackendDescriptor* backend;
     int fbox, box;
-  } rows[] = {{nullptr, 16, 0}, {&escpage, 1, 15}};
+  } rows[] = {{nullptr, 16, 0}, {&escpage, 1, 15}, {&colorpage, 1, 15}};
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.backend ? r.backend->build->family : "reference");
     engine::RegisterBackend(r.backend);
     engine::FreeFormTables();
     ASSERT_EQ(Load(form), 0);

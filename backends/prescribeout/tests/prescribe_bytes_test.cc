@@ -546,6 +546,10 @@ TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {
     ++n;
   EXPECT_EQ(n, 4u) << s;
   EXPECT_NE(s.find("SKFT 'TypeBankM-M',26.40"), std::string::npos);
+  // Font 0's faces, but the half-width font is downloaded as number 1001, as for every font
+  // but font 0.
+  EXPECT_NE(s.find("DELF 1001;SFNT 'TypeBankM-M-Hankaku',26.40,1001,277,"), std::string::npos)
+      << s;
   // The strikes step along x from the first place.
   const size_t map = s.find("MAP ");
   const int x = atoi(s.c_str() + map + 4);

@@ -23,14 +23,15 @@ namespace {
 
 struct Faces {
   const char *kanji, *kana, *half;
-  int number;
 };
 // Font numbers other than 0 and 1 take font 0's faces.
 const Faces& FacesOf(int font) {
-  static const Faces k0{"TypeBankM-M", "TypeBankM-M-Kana", "TypeBankM-M-Hankaku", 1000};
-  static const Faces k1{"TypeBankG-B", "TypeBankG-B-Kana", "TypeBankG-B-Hankaku", 1001};
+  static const Faces k0{"TypeBankM-M", "TypeBankM-M-Kana", "TypeBankM-M-Hankaku"};
+  static const Faces k1{"TypeBankG-B", "TypeBankG-B-Kana", "TypeBankG-B-Hankaku"};
   return font == 1 ? k1 : k0;
 }
+// The number the half-width font is downloaded as: 1000 for font 0, 1001 for any other.
+int HalfFontNumber(int font) { return font == 0 ? 1000 : 1001; }
 
 // Width and length in dots of the printable page by size number (A4 outside the table).
 void PrintableSize(int size, int* w, int* l) {
@@ -266,8 +267,9 @@ void PutTextPRESCRIBE(int kind, int index, int half, int full, int pitch, int fr
   const int Fh = hb * 720 / 300;
   const double hratio = hb > 0 ? Clamp(2.0 * wb / hb) : 1.0;
   if (Fh != c.hf || hratio != c.hratio || o.font != c.hfont || italic != c.hitalic) {
-    Cmd(Fmt("DELF %d;", faces.number));
-    Cmd(Fmt("SFNT '%s',%0.2f,%d,%d,%0.1f,%0.1f;", faces.half, Fh / 10.0, faces.number, 277, hratio,
+    const int number = HalfFontNumber(o.font);
+    Cmd(Fmt("DELF %d;", number));
+    Cmd(Fmt("SFNT '%s',%0.2f,%d,%d,%0.1f,%0.1f;", faces.half, Fh / 10.0, number, 277, hratio,
             italic * 0.5));
     c.hf = Fh, c.hratio = hratio, c.hfont = o.font, c.hitalic = italic;
     c.sd = c.sp = c.sfr = -1;
