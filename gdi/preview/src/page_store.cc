@@ -442,6 +442,9 @@ PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tabl
     }
   }
 
+  // The page's own slot count before its slots: a page of more record copies than the page
+  // shown before it has more slots in use.
+  if (want_tables) t.slot_count = counts[5];
   // Slots: every current attribute block goes first; a slot the file does not hold whole
   // is empty, and so is every slot after it.
   const int room = SlotCount();

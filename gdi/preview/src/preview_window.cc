@@ -400,6 +400,11 @@ int FormNumber() {
   return static_cast<int>(v.forms.size());
 }
 
+bool PageOwnTables() {
+  const engine::EngineTables& t = engine::Tables();
+  return t.subform.count > 0 || t.rensya.count > 0;
+}
+
 Settings ReadSettings() {
   Settings s;
   s.multi_page = Flag("MultiPage", false);
@@ -556,7 +561,8 @@ bool ReadPreviewPage(bool load_only) {
   bool tables = false;
   int table = 0;
   const bool painted_before = PaintedSlots();
-  PageStore::ReadResult r = Store().Read(v.shown, v.loaded_form, false, &tables, &table);
+  PageStore::ReadResult r =
+      Store().Read(v.shown, v.loaded_form, PageOwnTables(), &tables, &table);
   if (r == PageStore::kTableTooSmall) {
     char msg[256];
     snprintf(msg, sizeof msg, text::kTableError, table);

@@ -350,6 +350,18 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return ReadPgm(path);
   }
 
+  // The screen once two shots in a row agree.
+  Grey Settled(const std::string& label) {
+    Grey last, now;
+    WaitFor([&] {
+      now = Screenshot(label);
+      bool same = now.w > 0 && now.px == last.px;
+      last = now;
+      return same;
+    });
+    return now;
+  }
+
   // The screen in colour: rows of r, g, b bytes; empty when it cannot be taken.
   struct Rgb {
     int w = 0, h = 0;
@@ -701,6 +713,59 @@ TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
 }
 
+// A report page keeps the record rows it was composed with: page 1 places four rows of a
+// SubForm, page 2 one. Shown again, each page has its own rows (the form tables stored with
+// every report page), not those of the page shown before it: page 2 has far less ink than
+// page 1, and page 1 shown again is page 1 as first shown.
+TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
+  std::vector<std::string> tok(70, "0");
+  tok[0] = "Field", tok[1] = "1", tok[2] = "NAME", tok[4] = "8";
+  tok[5] = tok[6] = tok[7] = tok[8] = "1";
+  tok[9] = "382", tok[11] = "150", tok[12] = "1020", tok[13] = "105";
+  tok[25] = tok[26] = tok[27] = tok[36] = tok[64] = tok[68] = "\"\"";
+  tok[28] = "\"1\"", tok[29] = "-1";
+  std::string field = tok[0];
+  for (size_t i = 1; i < tok.size(); ++i) field += " " + tok[i];
+  home.WriteFile("rows.frm",
+                 "Page 2 0 0 1 0 0 1 1 \"rows\"\n"
+                 "SubForm \"T\" 100 1000 1100 3000 1 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "0 0\n"
+                 "Record \"ROW\" 0 0 1000 100 0 0 1 50 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "10 0 0\n"
+                 "Box 0 6 0 0 1 100 1000 1100 1100 0 0 0 0 \"1\" 0 0 0\n" +
+                     field + "\n");
+  form_ = home.Path("rows.frm");
+  StartJobOf([this](int h) {
+    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+    for (int rows : {4, 1}) {
+      KyComout(h, "/{SUBF T}/");
+      for (int r = 0; r < rows; ++r) {
+        KyComout(h, "/{RECS ROW 0}/");
+        KysOut(h, "NAME", "n");
+      }
+      KyEndPage(h);
+    }
+    return true;
+  });
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  auto ink = [](const Grey& g) { return std::count(g.ink.begin(), g.ink.end(), 1); };
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey first = Settled("rows-1");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  const Grey second = Settled("rows-2");
+  // Three boxes of 250 x 25 pixels less, each at least its long side of ink.
+  EXPECT_GT(ink(first) - ink(second), 3 * 250) << ink(first) << " against " << ink(second);
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  EXPECT_TRUE(Settled("rows-1-again").px == first.px) << "page 1 is not drawn as before";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+}
+
 // Printing with UseAbortDoc: the printing-in-progress window comes centred on the screen
 // while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
 // pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.
@@ -1038,35 +1103,24 @@ TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
     ASSERT_NO_FATAL_FAILURE(Press(5));
     ASSERT_TRUE(WaitPage(p, p)) << Title();
   }
-  // The screen once two shots in a row agree, the canvas holding the focus.
-  auto settled = [&](const std::string& label) {
-    Grey last, now;
-    WaitFor([&] {
-      now = Screenshot(label);
-      bool same = now.w > 0 && now.px == last.px;
-      last = now;
-      return same;
-    });
-    return now;
-  };
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey last_page = settled("high-speed-3");
+  const Grey last_page = Settled("high-speed-3");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey first_page = settled("high-speed-1");
+  const Grey first_page = Settled("high-speed-1");
   // Where the key-in button would be (the print mark, disabled in a window opened on one
   // page, is passed by): the price typed over, key-in ended.
   ASSERT_NO_FATAL_FAILURE(Press(9));
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
   ASSERT_TRUE(WaitPage(3, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(settled("high-speed-3-again").px == last_page.px)
+  EXPECT_TRUE(Settled("high-speed-3-again").px == last_page.px)
       << "the last page changed after paging back and forth";
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(settled("high-speed-1-again").px == first_page.px)
+  EXPECT_TRUE(Settled("high-speed-1-again").px == first_page.px)
       << "the first page shows a change that does not print";
   ASSERT_NO_FATAL_FAILURE(PrintAll(8));
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
