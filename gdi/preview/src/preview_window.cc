@@ -247,11 +247,13 @@ void Print() {
     if (range != 101 && range != 102) return;  // back to the preview
     if (range == 102) {
       int r = v.set.new_print ? RunPageListDialog() : RunPageSelectDialog();
+      // A tick in the selection shows its page: the check box follows, however the dialog
+      // ended, or the next page move would take the mark of the page shown before it.
+      ShowMark();
       if (r != 1) return;
       bool any = false;
       for (int p = 1; p <= v.count; ++p) any = any || v.print[static_cast<size_t>(p)] != 0;
       if (!any) return;  // nothing selected: nothing to print
-      ShowMark();
     } else {
       std::fill(v.print.begin(), v.print.end(), 1);
     }

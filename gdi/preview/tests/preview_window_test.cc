@@ -565,6 +565,56 @@ TEST_F(PreviewWindowTest, SelectedPagesDialogFollowsUseNewPrint) {
   }
 }
 
+// A tick in the page selection shows its page; after the dialog the print mark check box is
+// that page's. Page 1's mark cleared, page 2 ticked twice (shown, its mark as before) and the
+// dialog cancelled: printing the selection then prints pages 2 and 3. The fault: the check
+// box kept page 1's cleared mark, and the print took it as page 2's.
+TEST_F(PreviewWindowTest, PageSelectionLeavesTheMarkOfThePageShown) {
+  StartJobOf([this](int h) {
+    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+    for (int p = 1; p <= 3; ++p) {
+      KysOut(h, "ALIGN0", PageText(p).c_str());
+      KyEndPage(h);
+    }
+    return true;
+  });
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  std::vector<std::string> to_mark(8, "Tab");  // exit, zoom, four moves, jump, print mark
+  to_mark.push_back("space");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, to_mark));
+  const std::string kSelect = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE9\x81\xB8"
+                              "\xE6\x8A\x9E";  // ページ選択
+  auto select = [&] {
+    ASSERT_NO_FATAL_FAILURE(Press(9));
+    std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
+    ASSERT_FALSE(range.empty()) << "no print-range dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(range, {"shift+Tab", "Down", "Tab", "Return"}));
+  };
+  ASSERT_NO_FATAL_FAILURE(select());
+  std::string asked = WaitVisible(kSelect);
+  ASSERT_FALSE(asked.empty()) << "no page-selection dialog";
+  // From 実 行 back past 全て解除 and 全て選択 (the group buttons are off) to box 2.
+  ASSERT_NO_FATAL_FAILURE(
+      Keys(asked, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"}));
+  ASSERT_TRUE(WaitPage(2, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Keys(asked, {"space", "Escape"}));
+  ASSERT_TRUE(WaitFor([&] { return Visible(kSelect).empty(); })) << "the dialog stayed";
+  ASSERT_NO_FATAL_FAILURE(select());
+  asked = WaitVisible(kSelect);
+  ASSERT_FALSE(asked.empty()) << "no page-selection dialog";
+  ASSERT_NO_FATAL_FAILURE(Keys(asked, {"Return"}));
+  ASSERT_TRUE(WaitJob()) << "the job did not end";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+  std::string lines;
+  ASSERT_NO_FATAL_FAILURE(PrintedLines(&lines));
+  EXPECT_EQ(lines.find(PageText(1)), std::string::npos) << lines;
+  EXPECT_NE(lines.find(PageText(2)), std::string::npos) << lines;
+  EXPECT_NE(lines.find(PageText(3)), std::string::npos) << lines;
+}
+
 // The mouse: a drag on the canvas moves the page with the pointer; with DumpCood the pointer's
 // place relative to the canvas is in the caption; holding the next button pages on by itself
 // until the last page.
