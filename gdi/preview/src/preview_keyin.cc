@@ -303,6 +303,9 @@ int PreviewRecalcTotals() {
 void RecalcLastPage() {
   View& v = V();
   if (!v.set.data_input || v.shown != v.count) return;
+  // A report job with its calculation off (CALC 0) computes nothing: the last page keeps its
+  // texts as composed, its number texts unstripped.
+  if (ReportMode() && engine::State().calc_switch == 0) return;
   PreviewFormatNumber(-1);
   engine::CalcFieldFormulas();
   const bool recalc = gdi::PreviewRecalc();

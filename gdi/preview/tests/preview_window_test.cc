@@ -816,6 +816,41 @@ TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
 }
 
+// A report job (a form of SubForms) with its calculation off (CALC 0: the form set in mode
+// 5) computes nothing when its last page is shown again with UseDataInput: the amount "1,234"
+// stays as composed, so the two pages of the same data look the same. The fault: the last
+// page's number texts were stripped ("1234").
+TEST_F(PreviewWindowTest, ReportLastPageKeepsItsTextsWithCalculationOff) {
+  home.WriteFile("report_amount.frm",
+                 "Page 2 0 0 1 0 0 1 1 \"amount\"\n"
+                 "SubForm \"T\" 100 1000 1100 3000 1 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "0 0\n"
+                 "Field 1 amount 0 10 1 1 1 1 1300 0 600 300 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n");
+  form_ = home.Path("report_amount.frm");
+  StartJobOf(
+      [this](int h) {
+        if (KySetForm(h, form_.c_str(), 5) != 0) return false;
+        for (int p = 1; p <= 2; ++p) {
+          KyComout(h, "/{SUBF T}/");
+          KysOut(h, "amount", "1,234");
+          KyEndPage(h);
+        }
+        return true;
+      },
+      1);
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey first = Settled("amount-1");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  EXPECT_TRUE(Settled("amount-2").px == first.px) << "the last page's amount changed";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+}
+
 // Printing with UseAbortDoc: the printing-in-progress window comes centred on the screen
 // while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
 // pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.
