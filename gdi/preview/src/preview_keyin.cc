@@ -316,6 +316,17 @@ void RecalcLastPage() {
   gdi::SetPreviewRecalc(recalc);
 }
 
+void RecalcShownPage() {
+  View& v = V();
+  if (!v.set.data_input) return;
+  PreviewFormatNumber(-1);
+  const bool recalc = gdi::PreviewRecalc();
+  gdi::SetPreviewRecalc(true);
+  engine::CalcFieldFormulas();
+  engine::EditFieldFormulas();
+  gdi::SetPreviewRecalc(recalc);
+}
+
 bool StartKeyIn() {
   View& v = V();
   if (!v.set.data_input || v.key_in) return false;

@@ -157,6 +157,9 @@ void PreviewFormatNumber(int field);
 int PreviewRecalcTotals();
 // The recalculation of the last page when it is read (with UseDataInput).
 void RecalcLastPage();
+// A page of the same form read again (with UseDataInput): its numbers stripped, its
+// calculation and edit formulas run over its texts as stored.
+void RecalcShownPage();
 
 // The mouse hook (preview_mouse.cc): dragging, the repeat of the next and previous buttons,
 // the pointer in the caption. ReleaseMouse ends a press in progress (before each dialog).

@@ -583,8 +583,12 @@ bool ReadPreviewPage(bool load_only) {
   if (tables || painted_before || PaintedSlots() || PictureFields() || t.subform.count > 0 ||
       t.rensya.count > 0)
     DrawCurrentPage();
-  else
+  else {
+    // Computed again from its texts as stored, as a key-in ended before a move left them;
+    // the last page was computed with its totals above.
+    if (v.shown != v.count) RecalcShownPage();
     RedrawFields();
+  }
   if (v.win) {
     if (plat::DeviceContext* s = Shown()) v.win->SetPageSize(s->width(), s->height());
     PreviewTitle();

@@ -350,6 +350,12 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return ReadPgm(path);
   }
 
+  // The window of the job just started, on its first page of count.
+  void WindowOnFirstPage(int count) {
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, count)) << Title();
+  }
   // The screen once two shots in a row agree.
   Grey Settled(const std::string& label) {
     Grey last, now;
@@ -578,9 +584,7 @@ TEST_F(PreviewWindowTest, PageSelectionLeavesTheMarkOfThePageShown) {
     }
     return true;
   });
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(3));
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
   std::vector<std::string> to_mark(8, "Tab");  // exit, zoom, four moves, jump, print mark
   to_mark.push_back("space");
@@ -797,9 +801,7 @@ TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
     }
     return true;
   });
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
   auto ink = [](const Grey& g) { return std::count(g.ink.begin(), g.ink.end(), 1); };
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
   const Grey first = Settled("rows-1");
@@ -839,9 +841,7 @@ TEST_F(PreviewWindowTest, ReportLastPageKeepsItsTextsWithCalculationOff) {
         return true;
       },
       1);
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
   const Grey first = Settled("amount-1");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
@@ -1159,6 +1159,53 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   EXPECT_NE(lines.find("\n1,560\n"), std::string::npos) << "the total + 1 of the last page\n"
                                                         << lines;
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
+}
+
+// A page shown again with UseDataInput is computed again from its texts: an amount typed
+// over on page 1 and key-in ended at once (Escape, before any move computed the page) leaves
+// the amount's double as it was; shown again after page 2, page 1 carries the double of the
+// new amount, as a job that composed that amount shows it.
+TEST_F(PreviewWindowTest, PageShownAgainIsComputedAgain) {
+  home.WriteFile("twice.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Twice\"\n"
+                 "Field 1 item 0 20 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0\n"
+                 "Field 2 amount 0 10 1 1 1 1 2600 0 1900 300 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n"
+                 "Field 3 twice 0 12 1 1 1 1 2600 0 1900 600 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(twice, \"\"ZZZ,ZZ9\"\")\" \"amount * 2\" \"\" \"1\" -1 0 1\n");
+  form_ = home.Path("twice.frm");
+  auto job = [this](int first_amount) {
+    return [this, first_amount](int h) {
+      if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+      for (int p = 1; p <= 2; ++p) {
+        KysOut(h, "item", ("ITEM" + std::to_string(p)).c_str());
+        KyiOut(h, "amount", p == 1 ? first_amount : 300);
+        KyEndPage(h);
+      }
+      return true;
+    };
+  };
+  StartJobOf(job(999), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey composed = Settled("composed-999");
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  WaitFor([this] { return Visible("Paxmere").empty(); });
+
+  StartJobOf(job(100), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
+  // Key-in (Tab from the canvas past the print button) on the item; Return to the amount.
+  ASSERT_NO_FATAL_FAILURE(Press(10));
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  EXPECT_TRUE(Settled("keyed-999").px == composed.px) << "page 1 is not computed again";
+  ASSERT_NO_FATAL_FAILURE(Press(1));
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
 // The collected preview's single high-speed window (UseNewPreview, key-in asked for): each page
