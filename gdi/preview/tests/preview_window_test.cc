@@ -767,10 +767,11 @@ TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
 }
 
-// A report page keeps the record rows it was composed with: page 1 places four rows of a
-// SubForm, page 2 one. Shown again, each page has its own rows (the form tables stored with
-// every report page), not those of the page shown before it: page 2 has far less ink than
-// page 1, and page 1 shown again is page 1 as first shown.
+// A report page keeps the record rows it was composed with: page 1 places one row of a
+// SubForm, page 2 fifteen. Shown again, each page has its own rows (the form tables stored
+// with every report page, the tables grown for the larger one), not those of the page shown
+// before it: page 2 has far more ink than page 1, and page 1 shown again is page 1 as first
+// shown.
 TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
   std::vector<std::string> tok(70, "0");
   tok[0] = "Field", tok[1] = "1", tok[2] = "NAME", tok[4] = "8";
@@ -791,7 +792,7 @@ TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
   form_ = home.Path("rows.frm");
   StartJobOf([this](int h) {
     if (KySetForm(h, form_.c_str(), 1) != 0) return false;
-    for (int rows : {4, 1}) {
+    for (int rows : {1, 15}) {
       KyComout(h, "/{SUBF T}/");
       for (int r = 0; r < rows; ++r) {
         KyComout(h, "/{RECS ROW 0}/");
@@ -808,8 +809,8 @@ TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
   ASSERT_TRUE(WaitPage(2, 2)) << Title();
   const Grey second = Settled("rows-2");
-  // Three boxes of 250 x 25 pixels less, each at least its long side of ink.
-  EXPECT_GT(ink(first) - ink(second), 3 * 250) << ink(first) << " against " << ink(second);
+  // Fourteen boxes of 250 x 25 pixels more, each at least its long side of ink.
+  EXPECT_GT(ink(second) - ink(first), 14 * 250) << ink(second) << " against " << ink(first);
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 2)) << Title();
   EXPECT_TRUE(Settled("rows-1-again").px == first.px) << "page 1 is not drawn as before";
