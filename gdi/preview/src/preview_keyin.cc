@@ -66,9 +66,27 @@ struct Box {
   bool vertical = false;
 };
 
-// GetKeyInFieldGeometry: the occurrence's box in page pixels.
+Box RecordGeometry(const engine::FieldRecord& f, int occ);
+
+// GetKeyInFieldGeometry: the occurrence's box in page pixels, with its slot's attribute
+// entries (X, Y, Size, ...) applied to the record as for its drawing, and the record put back.
 Box Geometry(int field, int occ) {
-  const engine::FieldRecord& f = T().field.rec[field];
+  engine::FieldRecord& rec = T().field.rec[field];
+  const engine::FieldSlot* s = Slot(field, occ);
+  if (!s || !s->Attrs || s->AttrCount <= 0) return RecordGeometry(rec, occ);
+  const engine::FieldRecord saved = rec;
+  const int slot = OccurrenceSlotIndex(field, occ);
+  for (int a = 0; a < s->AttrCount; ++a) {
+    char entry[sizeof s->Attrs[a] + 1] = {};
+    memcpy(entry, s->Attrs[a], sizeof s->Attrs[a]);
+    engine::ApplyAttrEntry(field, slot, entry);
+  }
+  Box b = RecordGeometry(rec, occ);
+  rec = saved;
+  return b;
+}
+
+Box RecordGeometry(const engine::FieldRecord& f, int occ) {
   int ox = 0, oy = 0;
   gdi::ContentOrigin(&ox, &oy);
   // The print adjustment moves the page's drawing, and the field adjustment its fields.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "testing/print_job.h"
+#include "printapi/attributes.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/cupsd.h"
@@ -1493,6 +1494,42 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
     ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
     WaitFor([this] { return Visible("Paxmere").empty(); });
   }
+}
+
+// The field being keyed where its occurrence's attribute entries put it: an "X" entry moves
+// the item's first occurrence 2,000 units (500 pixels) right, and its highlight
+// (FieldInputStyle 1: the area inverted under the red text) goes with it, so the red text lies
+// on black. The fault: the key-in box stayed at the form's X, the inverted area beside the
+// text.
+TEST_F(PreviewWindowTest, KeyInFieldWhereItsAttributesPutIt) {
+  home.WriteIni("MOVED.FRM", "Page 2 0 0 0 0 0 1 1 \"MOVED\"\n"
+                             "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 "
+                             "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string form = home.Path("MOVED.FRM");
+  StartJobOf([&](int h) {
+    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWW") == 0 &&
+           KyAttributen(h, "item", 1, "X=2100") == 0 && KyEndPage(h) == 0;
+  }, 1, "FieldActiveColor=255,0,0\nFieldInputStyle=1\n");
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
+  ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
+  // Red pixels, and those with black two pixels to their left or right (on the inverted area).
+  long red = 0, on_black = 0;
+  WaitFor([&] {
+    Rgb shot = ColourScreenshot();
+    red = on_black = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 2; x + 2 < shot.w; ++x) {
+        if (!shot.Near(x, y, 255, 0, 0, 60)) continue;
+        ++red;
+        on_black += shot.Near(x - 2, y, 0, 0, 0, 12) || shot.Near(x + 2, y, 0, 0, 0, 12);
+      }
+    return red >= 100 && on_black * 2 > red;
+  });
+  EXPECT_GE(red, 100) << "the keyed field's text in FieldActiveColor";
+  EXPECT_GT(on_black * 2, red) << "the inverted area is not under the text";
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
 // The screen's colour mode: the drawing colours (here FieldColor, red) show only with
