@@ -228,7 +228,9 @@ void Move(int dir) {
     }
   }
   if (best_f < 0) {
-    if (dir != 1) plat::ui::Beep();
+    // Right without a target keeps the field current, committed as a move to it would be.
+    if (dir == 1) return Commit(v.ki_field, v.ki_occ, true);
+    plat::ui::Beep();
     return;
   }
   Commit(best_f, best_o, true);

@@ -1210,6 +1210,46 @@ TEST_F(PreviewWindowTest, PageShownAgainIsComputedAgain) {
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
+// Right (Return) from the last input field finds no field to go to: the field stays current
+// and is committed, so the page is computed again. An amount typed over in the last field
+// and Return: its double follows, as a job that composed that amount shows it.
+TEST_F(PreviewWindowTest, ReturnOnTheLastFieldComputesThePage) {
+  home.WriteFile("last.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Last\"\n"
+                 "Field 1 item 0 20 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0\n"
+                 "Field 2 twice 0 12 1 1 1 1 2600 0 1900 300 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(twice, \"\"ZZZ,ZZ9\"\")\" \"amount * 2\" \"\" \"1\" -1 0 1\n"
+                 "Field 3 amount 0 10 1 1 1 1 2600 0 1900 600 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n");
+  form_ = home.Path("last.frm");
+  auto job = [this](int amount) {
+    return [this, amount](int h) {
+      return KySetForm(h, form_.c_str(), 1) == 0 && KysOut(h, "item", "ITEM") == 0 &&
+             KyiOut(h, "amount", amount) == 0 && KyEndPage(h) == 0;
+    };
+  };
+  StartJobOf(job(999), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey composed = Settled("last-composed");
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  WaitFor([this] { return Visible("Paxmere").empty(); });
+
+  StartJobOf(job(100), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
+  // Key-in (no print mark for one page) on the item; Return to the double, Return down to
+  // the amount, typed over, Return.
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  ASSERT_NO_FATAL_FAILURE(
+      Keys(window_, {"Return", "Return", "9", "9", "9", "Return", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  EXPECT_TRUE(Settled("last-keyed").px == composed.px) << "the page is not computed again";
+  ASSERT_NO_FATAL_FAILURE(Press(1));
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+}
+
 // The collected preview's single high-speed window (UseNewPreview, key-in asked for): each page
 // is shown as the application composes it, and the print replays the recorded calls. It
 // offers no key-in, so what it shows is what prints: the Tab walk to the key-in button comes
