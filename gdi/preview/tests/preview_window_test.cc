@@ -357,6 +357,27 @@ class PreviewWindowTest : public paxtest::HomeTest {
     ASSERT_FALSE(window_.empty()) << "the preview window did not open";
     ASSERT_TRUE(WaitPage(1, count)) << Title();
   }
+  // The first page of count of a job with key-in as it is composed, settled on the screen;
+  // the job is then ended at the exit button.
+  Grey ComposedFirstPage(const std::function<bool(int)>& pages, int count,
+                         const std::string& label) {
+    Grey shot;
+    StartJobOf(pages, 1);
+    WindowOnFirstPage(count);
+    ClickCanvas();
+    shot = Settled(label);
+    Press(1);  // the exit button
+    EXPECT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+    return shot;
+  }
+  // The page shown settles as the composed one did, and the exit button ends the job.
+  void ExpectSettledAs(const Grey& composed, const std::string& label, const char* fault) {
+    ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+    EXPECT_TRUE(Settled(label).px == composed.px) << fault;
+    ASSERT_NO_FATAL_FAILURE(Press(1));
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  }
   // The screen once two shots in a row agree.
   Grey Settled(const std::string& label) {
     Grey last, now;
@@ -1188,13 +1209,7 @@ TEST_F(PreviewWindowTest, PageShownAgainIsComputedAgain) {
       return true;
     };
   };
-  StartJobOf(job(999), 1);
-  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
-  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey composed = Settled("composed-999");
-  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
-  WaitFor([this] { return Visible("Paxmere").empty(); });
+  const Grey composed = ComposedFirstPage(job(999), 2, "composed-999");
 
   StartJobOf(job(100), 1);
   ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
@@ -1204,10 +1219,7 @@ TEST_F(PreviewWindowTest, PageShownAgainIsComputedAgain) {
   ASSERT_TRUE(WaitPage(2, 2)) << Title();
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 2)) << Title();
-  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(Settled("keyed-999").px == composed.px) << "page 1 is not computed again";
-  ASSERT_NO_FATAL_FAILURE(Press(1));
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  ExpectSettledAs(composed, "keyed-999", "page 1 is not computed again");
 }
 
 // Right (Return) from the last input field finds no field to go to: the field stays current
@@ -1229,13 +1241,7 @@ TEST_F(PreviewWindowTest, ReturnOnTheLastFieldComputesThePage) {
              KyiOut(h, "amount", amount) == 0 && KyEndPage(h) == 0;
     };
   };
-  StartJobOf(job(999), 1);
-  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
-  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey composed = Settled("last-composed");
-  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
-  WaitFor([this] { return Visible("Paxmere").empty(); });
+  const Grey composed = ComposedFirstPage(job(999), 1, "last-composed");
 
   StartJobOf(job(100), 1);
   ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
@@ -1244,10 +1250,7 @@ TEST_F(PreviewWindowTest, ReturnOnTheLastFieldComputesThePage) {
   ASSERT_NO_FATAL_FAILURE(Press(9));
   ASSERT_NO_FATAL_FAILURE(
       Keys(window_, {"Return", "Return", "9", "9", "9", "Return", "Escape"}));
-  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(Settled("last-keyed").px == composed.px) << "the page is not computed again";
-  ASSERT_NO_FATAL_FAILURE(Press(1));
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  ExpectSettledAs(composed, "last-keyed", "the page is not computed again");
 }
 
 // The collected preview's single high-speed window (UseNewPreview, key-in asked for): each page
