@@ -294,6 +294,24 @@ void RecomputeFieldSlotsFrom(int from) {
   t.field_slot_start[t.field.count] = next;
 }
 
+int ReserveTableRoom(const int32_t (&records)[9]) {
+  EngineTables& t = Tables();
+  auto more = [](int32_t want, int32_t count) { return want > count ? want - count : 0; };
+  if (!ExpandTable(t.line, more(records[0], t.line.count))) return 1;
+  if (!ExpandTable(t.box, more(records[1], t.box.count))) return 2;
+  if (!ExpandTable(t.text, more(records[2], t.text.count))) return 3;
+  if (!ExpandTable(t.bitmap, more(records[3], t.bitmap.count))) return 4;
+  // The slots are made one more than in use, as for the layout's copies.
+  const int fields = more(records[4], t.field.count);
+  if ((fields > 0 || records[5] >= State().slot_total) &&
+      !ExpandFieldTables(fields, more(records[5], t.slot_count), 0))
+    return 5;
+  if (!ExpandTable(t.fline, more(records[6], t.fline.count))) return 6;
+  if (!ExpandTable(t.fbox, more(records[7], t.fbox.count))) return 7;
+  if (!ExpandTable(t.ftext, more(records[8], t.ftext.count))) return 8;
+  return 0;
+}
+
 void RecomputeFieldSlots() {
   EngineTables& t = Tables();
   if (!t.field_slot_start) return;

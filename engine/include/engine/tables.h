@@ -100,5 +100,12 @@ bool AllocFormTables(const FormCounts& counts);
 // Frees every table and the blocks records own (LinkDelimiters, layout buffers, QR lists,
 // Hdr and Com texts), clears all counts and the loaded mark. Safe to call twice.
 void FreeFormTables();
+// Room in the tables for a page composed with more records than they now hold (a report
+// page of record copies, brought back by the preview): at least records[] of Line, Box,
+// Text, Bitmap and Field, slots data slots, then fLine, fBox and fText (in that order, nine
+// counts). The counts stay as they are. 0 when every table has the room, else the number of
+// the first table that could not grow (1 Line, 2 Box, 3 Text, 4 Bitmap, 5 Field or slots,
+// 6 fLine, 7 fBox, 8 fText).
+int ReserveTableRoom(const int32_t (&records)[9]);
 
 }  // namespace engine

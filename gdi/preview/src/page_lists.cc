@@ -33,9 +33,10 @@ int ParseCommandList(const std::string& text, std::vector<std::string>* items) {
       continue;
     }
     if (!quoted && c == '}' && i + 1 < text.size() && text[i + 1] == '/') break;
+    // A comma ends its item, empty or not; what follows the last comma is an item only
+    // when it holds a character.
     if (!quoted && c == ',') {
       close();
-      open = true;  // the next item exists even when it stays empty
       continue;
     }
     item.push_back(c);

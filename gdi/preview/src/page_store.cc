@@ -430,6 +430,22 @@ PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tabl
       return kNoPage;
     }
     for (int i = 0; i < 9; ++i) counts[i] = static_cast<int32_t>(Get32(raw + 4 * i));
+    // A page composed with more records than the tables now hold (a report page of more
+    // record copies) gets the room, but only for records the file holds: a damaged count
+    // never becomes an allocation.
+    uint64_t bytes = sizeof t.page;
+    const uint64_t sizes[9] = {sizeof(engine::LineRecord),   sizeof(engine::BoxRecord),
+                               sizeof(engine::TextRecord),   sizeof(engine::BitmapRecord),
+                               sizeof(engine::FieldRecord),  0,
+                               sizeof(engine::FLineRecord),  sizeof(engine::FBoxRecord),
+                               sizeof(engine::FTextRecord)};
+    for (int i = 0; i < 9; ++i) bytes += counts[i] > 0 ? sizes[i] * counts[i] : 0;
+    const bool held = static_cast<uint64_t>(tables_at) + bytes <= end_ &&
+                      (counts[5] <= 0 || static_cast<uint64_t>(counts[5]) <= end_ / kValueBytes);
+    if (int grow = held ? engine::ReserveTableRoom(counts) : 0) {
+      *table_number = grow;
+      return kTableTooSmall;
+    }
     // The tables are only replaced when every one fits the room the engine has.
     const int caps[9] = {t.line.cap, t.box.cap,  t.text.cap,  t.bitmap.cap, t.field.cap,
                          st.slot_total, t.fline.cap, t.fbox.cap, t.ftext.cap};
@@ -442,6 +458,9 @@ PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tabl
     }
   }
 
+  // The page's own slot count before its slots: a page of more record copies than the page
+  // shown before it has more slots in use.
+  if (want_tables) t.slot_count = counts[5];
   // Slots: every current attribute block goes first; a slot the file does not hold whole
   // is empty, and so is every slot after it.
   const int room = SlotCount();

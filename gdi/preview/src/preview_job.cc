@@ -91,7 +91,7 @@ void StorePage() {
   // Colour pages keep their form's palette and colour rows, for the pages shown again.
   s.SetColourPath(plat::SjisEqualNoCase(Emulate("ScreenColor"), "PCOLOR") ? Emulate("ColorTemp")
                                                                           : "");
-  int n = s.Append(FormNumber(), false);
+  int n = s.Append(FormNumber(), PageOwnTables());
   engine::EngineLog(7, "<SavePreviewPage> PageCnt=[%d]\r\n", n);
   v.page_stored = true;
 }

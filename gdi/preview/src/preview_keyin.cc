@@ -66,9 +66,27 @@ struct Box {
   bool vertical = false;
 };
 
-// GetKeyInFieldGeometry: the occurrence's box in page pixels.
+Box RecordGeometry(const engine::FieldRecord& f, int occ);
+
+// GetKeyInFieldGeometry: the occurrence's box in page pixels, with its slot's attribute
+// entries (X, Y, Size, ...) applied to the record as for its drawing, and the record put back.
 Box Geometry(int field, int occ) {
-  const engine::FieldRecord& f = T().field.rec[field];
+  engine::FieldRecord& rec = T().field.rec[field];
+  const engine::FieldSlot* s = Slot(field, occ);
+  if (!s || !s->Attrs || s->AttrCount <= 0) return RecordGeometry(rec, occ);
+  const engine::FieldRecord saved = rec;
+  const int slot = OccurrenceSlotIndex(field, occ);
+  for (int a = 0; a < s->AttrCount; ++a) {
+    char entry[sizeof s->Attrs[a] + 1] = {};
+    memcpy(entry, s->Attrs[a], sizeof s->Attrs[a]);
+    engine::ApplyAttrEntry(field, slot, entry);
+  }
+  Box b = RecordGeometry(rec, occ);
+  rec = saved;
+  return b;
+}
+
+Box RecordGeometry(const engine::FieldRecord& f, int occ) {
   int ox = 0, oy = 0;
   gdi::ContentOrigin(&ox, &oy);
   // The print adjustment moves the page's drawing, and the field adjustment its fields.
@@ -210,7 +228,9 @@ void Move(int dir) {
     }
   }
   if (best_f < 0) {
-    if (dir != 1) plat::ui::Beep();
+    // Right without a target keeps the field current, committed as a move to it would be.
+    if (dir == 1) return Commit(v.ki_field, v.ki_occ, true);
+    plat::ui::Beep();
     return;
   }
   Commit(best_f, best_o, true);
@@ -303,12 +323,26 @@ int PreviewRecalcTotals() {
 void RecalcLastPage() {
   View& v = V();
   if (!v.set.data_input || v.shown != v.count) return;
+  // A report job with its calculation off (CALC 0) computes nothing: the last page keeps its
+  // texts as composed, its number texts unstripped.
+  if (ReportMode() && engine::State().calc_switch == 0) return;
   PreviewFormatNumber(-1);
   engine::CalcFieldFormulas();
   const bool recalc = gdi::PreviewRecalc();
   gdi::SetPreviewRecalc(true);
   // The fields computed from a total follow the totals over the pages (which stay as made).
   if (PreviewRecalcTotals() > 0) engine::CalcFieldFormulas();
+  engine::EditFieldFormulas();
+  gdi::SetPreviewRecalc(recalc);
+}
+
+void RecalcShownPage() {
+  View& v = V();
+  if (!v.set.data_input) return;
+  PreviewFormatNumber(-1);
+  const bool recalc = gdi::PreviewRecalc();
+  gdi::SetPreviewRecalc(true);
+  engine::CalcFieldFormulas();
   engine::EditFieldFormulas();
   gdi::SetPreviewRecalc(recalc);
 }

@@ -106,6 +106,10 @@ View& V();
 PageStore& Store();
 // The number of the form loaded in the engine (its file's place among the job's forms).
 int FormNumber();
+// Whether the engine's page carries tables of its own: report pages (a form of SubForms,
+// whose Records are copied in per page) and pages of repeated copies. Such a page stores its
+// form tables with it and gets them back whenever it is shown.
+bool PageOwnTables();
 
 // Settings read at the preview's start (keys of [Emulate]).
 Settings ReadSettings();
@@ -153,6 +157,9 @@ void PreviewFormatNumber(int field);
 int PreviewRecalcTotals();
 // The recalculation of the last page when it is read (with UseDataInput).
 void RecalcLastPage();
+// A page of the same form read again (with UseDataInput): its numbers stripped, its
+// calculation and edit formulas run over its texts as stored.
+void RecalcShownPage();
 
 // The mouse hook (preview_mouse.cc): dragging, the repeat of the next and previous buttons,
 // the pointer in the caption. ReleaseMouse ends a press in progress (before each dialog).

@@ -247,11 +247,13 @@ void Print() {
     if (range != 101 && range != 102) return;  // back to the preview
     if (range == 102) {
       int r = v.set.new_print ? RunPageListDialog() : RunPageSelectDialog();
+      // A tick in the selection shows its page: the check box follows, however the dialog
+      // ended, or the next page move would take the mark of the page shown before it.
+      ShowMark();
       if (r != 1) return;
       bool any = false;
       for (int p = 1; p <= v.count; ++p) any = any || v.print[static_cast<size_t>(p)] != 0;
       if (!any) return;  // nothing selected: nothing to print
-      ShowMark();
     } else {
       std::fill(v.print.begin(), v.print.end(), 1);
     }
@@ -398,6 +400,11 @@ int FormNumber() {
     if (v.forms[i] == path) return static_cast<int>(i) + 1;
   v.forms.push_back(path);
   return static_cast<int>(v.forms.size());
+}
+
+bool PageOwnTables() {
+  const engine::EngineTables& t = engine::Tables();
+  return t.subform.count > 0 || t.rensya.count > 0;
 }
 
 Settings ReadSettings() {
@@ -556,7 +563,8 @@ bool ReadPreviewPage(bool load_only) {
   bool tables = false;
   int table = 0;
   const bool painted_before = PaintedSlots();
-  PageStore::ReadResult r = Store().Read(v.shown, v.loaded_form, false, &tables, &table);
+  PageStore::ReadResult r =
+      Store().Read(v.shown, v.loaded_form, PageOwnTables(), &tables, &table);
   if (r == PageStore::kTableTooSmall) {
     char msg[256];
     snprintf(msg, sizeof msg, text::kTableError, table);
@@ -575,8 +583,12 @@ bool ReadPreviewPage(bool load_only) {
   if (tables || painted_before || PaintedSlots() || PictureFields() || t.subform.count > 0 ||
       t.rensya.count > 0)
     DrawCurrentPage();
-  else
+  else {
+    // Computed again from its texts as stored, as a key-in ended before a move left them;
+    // the last page was computed with its totals above.
+    if (v.shown != v.count) RecalcShownPage();
     RedrawFields();
+  }
   if (v.win) {
     if (plat::DeviceContext* s = Shown()) v.win->SetPageSize(s->width(), s->height());
     PreviewTitle();

@@ -53,6 +53,10 @@ TEST(ParseCommandList, ItemsQuotesAndLimits) {
   EXPECT_EQ(items, (std::vector<std::string>{"a,b", "c"}));
   EXPECT_EQ(preview::ParseCommandList("/{FAXD a,,b}/\r\n", &items), 3);
   EXPECT_EQ(items, (std::vector<std::string>{"a", "", "b"}));
+  // Nothing after the last comma: no item.
+  EXPECT_EQ(preview::ParseCommandList("/{FAXD a,b,}/", &items), 2);
+  EXPECT_EQ(items, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(preview::ParseCommandList("/{FAXD a,}/", &items), 1);
   EXPECT_EQ(preview::ParseCommandList("/{FAXS}/", &items), 0);
   EXPECT_EQ(preview::ParseCommandList("/{FAXD  x", &items), 1);
   EXPECT_EQ(items[0], "x");

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "testing/print_job.h"
+#include "printapi/attributes.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/cupsd.h"
@@ -350,6 +351,45 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return ReadPgm(path);
   }
 
+  // The window of the job just started, on its first page of count.
+  void WindowOnFirstPage(int count) {
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, count)) << Title();
+  }
+  // The first page of count of a job with key-in as it is composed, settled on the screen;
+  // the job is then ended at the exit button.
+  Grey ComposedFirstPage(const std::function<bool(int)>& pages, int count,
+                         const std::string& label) {
+    Grey shot;
+    StartJobOf(pages, 1);
+    WindowOnFirstPage(count);
+    ClickCanvas();
+    shot = Settled(label);
+    Press(1);  // the exit button
+    EXPECT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+    return shot;
+  }
+  // The page shown settles as the composed one did, and the exit button ends the job.
+  void ExpectSettledAs(const Grey& composed, const std::string& label, const char* fault) {
+    ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+    EXPECT_TRUE(Settled(label).px == composed.px) << fault;
+    ASSERT_NO_FATAL_FAILURE(Press(1));
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  }
+  // The screen once two shots in a row agree.
+  Grey Settled(const std::string& label) {
+    Grey last, now;
+    WaitFor([&] {
+      now = Screenshot(label);
+      bool same = now.w > 0 && now.px == last.px;
+      last = now;
+      return same;
+    });
+    return now;
+  }
+
   // The screen in colour: rows of r, g, b bytes; empty when it cannot be taken.
   struct Rgb {
     int w = 0, h = 0;
@@ -553,6 +593,54 @@ TEST_F(PreviewWindowTest, SelectedPagesDialogFollowsUseNewPrint) {
   }
 }
 
+// A tick in the page selection shows its page; after the dialog the print mark check box is
+// that page's. Page 1's mark cleared, page 2 ticked twice (shown, its mark as before) and the
+// dialog cancelled: printing the selection then prints pages 2 and 3. The fault: the check
+// box kept page 1's cleared mark, and the print took it as page 2's.
+TEST_F(PreviewWindowTest, PageSelectionLeavesTheMarkOfThePageShown) {
+  StartJobOf([this](int h) {
+    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+    for (int p = 1; p <= 3; ++p) {
+      KysOut(h, "ALIGN0", PageText(p).c_str());
+      KyEndPage(h);
+    }
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(3));
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  std::vector<std::string> to_mark(8, "Tab");  // exit, zoom, four moves, jump, print mark
+  to_mark.push_back("space");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, to_mark));
+  const std::string kSelect = "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE9\x81\xB8"
+                              "\xE6\x8A\x9E";  // ページ選択
+  auto select = [&] {
+    ASSERT_NO_FATAL_FAILURE(Press(9));
+    std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
+    ASSERT_FALSE(range.empty()) << "no print-range dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(range, {"shift+Tab", "Down", "Tab", "Return"}));
+  };
+  ASSERT_NO_FATAL_FAILURE(select());
+  std::string asked = WaitVisible(kSelect);
+  ASSERT_FALSE(asked.empty()) << "no page-selection dialog";
+  // From 実 行 back past 全て解除 and 全て選択 (the group buttons are off) to box 2.
+  ASSERT_NO_FATAL_FAILURE(
+      Keys(asked, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"}));
+  ASSERT_TRUE(WaitPage(2, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Keys(asked, {"space", "Escape"}));
+  ASSERT_TRUE(WaitFor([&] { return Visible(kSelect).empty(); })) << "the dialog stayed";
+  ASSERT_NO_FATAL_FAILURE(select());
+  asked = WaitVisible(kSelect);
+  ASSERT_FALSE(asked.empty()) << "no page-selection dialog";
+  ASSERT_NO_FATAL_FAILURE(Keys(asked, {"Return"}));
+  ASSERT_TRUE(WaitJob()) << "the job did not end";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+  std::string lines;
+  ASSERT_NO_FATAL_FAILURE(PrintedLines(&lines));
+  EXPECT_EQ(lines.find(PageText(1)), std::string::npos) << lines;
+  EXPECT_NE(lines.find(PageText(2)), std::string::npos) << lines;
+  EXPECT_NE(lines.find(PageText(3)), std::string::npos) << lines;
+}
+
 // The mouse: a drag on the canvas moves the page with the pointer; with DumpCood the pointer's
 // place relative to the canvas is in the caption; holding the next button pages on by itself
 // until the last page.
@@ -699,6 +787,91 @@ TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
   ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+}
+
+// A report page keeps the record rows it was composed with: page 1 places one row of a
+// SubForm, page 2 fifteen. Shown again, each page has its own rows (the form tables stored
+// with every report page, the tables grown for the larger one), not those of the page shown
+// before it: page 2 has far more ink than page 1, and page 1 shown again is page 1 as first
+// shown.
+TEST_F(PreviewWindowTest, ReportPagesKeepTheirOwnRows) {
+  std::vector<std::string> tok(70, "0");
+  tok[0] = "Field", tok[1] = "1", tok[2] = "NAME", tok[4] = "8";
+  tok[5] = tok[6] = tok[7] = tok[8] = "1";
+  tok[9] = "382", tok[11] = "150", tok[12] = "1020", tok[13] = "105";
+  tok[25] = tok[26] = tok[27] = tok[36] = tok[64] = tok[68] = "\"\"";
+  tok[28] = "\"1\"", tok[29] = "-1";
+  std::string field = tok[0];
+  for (size_t i = 1; i < tok.size(); ++i) field += " " + tok[i];
+  home.WriteFile("rows.frm",
+                 "Page 2 0 0 1 0 0 1 1 \"rows\"\n"
+                 "SubForm \"T\" 100 1000 1100 3000 1 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "0 0\n"
+                 "Record \"ROW\" 0 0 1000 100 0 0 1 50 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "10 0 0\n"
+                 "Box 0 6 0 0 1 100 1000 1100 1100 0 0 0 0 \"1\" 0 0 0\n" +
+                     field + "\n");
+  form_ = home.Path("rows.frm");
+  StartJobOf([this](int h) {
+    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+    for (int rows : {1, 15}) {
+      KyComout(h, "/{SUBF T}/");
+      for (int r = 0; r < rows; ++r) {
+        KyComout(h, "/{RECS ROW 0}/");
+        KysOut(h, "NAME", "n");
+      }
+      KyEndPage(h);
+    }
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
+  auto ink = [](const Grey& g) { return std::count(g.ink.begin(), g.ink.end(), 1); };
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey first = Settled("rows-1");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  const Grey second = Settled("rows-2");
+  // Fourteen boxes of 250 x 25 pixels more, each at least its long side of ink.
+  EXPECT_GT(ink(second) - ink(first), 14 * 250) << ink(second) << " against " << ink(first);
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  EXPECT_TRUE(Settled("rows-1-again").px == first.px) << "page 1 is not drawn as before";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+}
+
+// A report job (a form of SubForms) with its calculation off (CALC 0: the form set in mode
+// 5) computes nothing when its last page is shown again with UseDataInput: the amount "1,234"
+// stays as composed, so the two pages of the same data look the same. The fault: the last
+// page's number texts were stripped ("1234").
+TEST_F(PreviewWindowTest, ReportLastPageKeepsItsTextsWithCalculationOff) {
+  home.WriteFile("report_amount.frm",
+                 "Page 2 0 0 1 0 0 1 1 \"amount\"\n"
+                 "SubForm \"T\" 100 1000 1100 3000 1 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                 "0 0\n"
+                 "Field 1 amount 0 10 1 1 1 1 1300 0 600 300 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n");
+  form_ = home.Path("report_amount.frm");
+  StartJobOf(
+      [this](int h) {
+        if (KySetForm(h, form_.c_str(), 5) != 0) return false;
+        for (int p = 1; p <= 2; ++p) {
+          KyComout(h, "/{SUBF T}/");
+          KysOut(h, "amount", "1,234");
+          KyEndPage(h);
+        }
+        return true;
+      },
+      1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey first = Settled("amount-1");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  EXPECT_TRUE(Settled("amount-2").px == first.px) << "the last page's amount changed";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
 // Printing with UseAbortDoc: the printing-in-progress window comes centred on the screen
@@ -1011,6 +1184,75 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
 }
 
+// A page shown again with UseDataInput is computed again from its texts: an amount typed
+// over on page 1 and key-in ended at once (Escape, before any move computed the page) leaves
+// the amount's double as it was; shown again after page 2, page 1 carries the double of the
+// new amount, as a job that composed that amount shows it.
+TEST_F(PreviewWindowTest, PageShownAgainIsComputedAgain) {
+  home.WriteFile("twice.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Twice\"\n"
+                 "Field 1 item 0 20 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0\n"
+                 "Field 2 amount 0 10 1 1 1 1 2600 0 1900 300 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n"
+                 "Field 3 twice 0 12 1 1 1 1 2600 0 1900 600 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(twice, \"\"ZZZ,ZZ9\"\")\" \"amount * 2\" \"\" \"1\" -1 0 1\n");
+  form_ = home.Path("twice.frm");
+  auto job = [this](int first_amount) {
+    return [this, first_amount](int h) {
+      if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+      for (int p = 1; p <= 2; ++p) {
+        KysOut(h, "item", ("ITEM" + std::to_string(p)).c_str());
+        KyiOut(h, "amount", p == 1 ? first_amount : 300);
+        KyEndPage(h);
+      }
+      return true;
+    };
+  };
+  const Grey composed = ComposedFirstPage(job(999), 2, "composed-999");
+
+  StartJobOf(job(100), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(2));
+  // Key-in (Tab from the canvas past the print button) on the item; Return to the amount.
+  ASSERT_NO_FATAL_FAILURE(Press(10));
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
+  ASSERT_TRUE(WaitPage(2, 2)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 2)) << Title();
+  ExpectSettledAs(composed, "keyed-999", "page 1 is not computed again");
+}
+
+// Right (Return) from the last input field finds no field to go to: the field stays current
+// and is committed, so the page is computed again. An amount typed over in the last field
+// and Return: its double follows, as a job that composed that amount shows it.
+TEST_F(PreviewWindowTest, ReturnOnTheLastFieldComputesThePage) {
+  home.WriteFile("last.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Last\"\n"
+                 "Field 1 item 0 20 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0\n"
+                 "Field 2 twice 0 12 1 1 1 1 2600 0 1900 300 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(twice, \"\"ZZZ,ZZ9\"\")\" \"amount * 2\" \"\" \"1\" -1 0 1\n"
+                 "Field 3 amount 0 10 1 1 1 1 2600 0 1900 600 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n");
+  form_ = home.Path("last.frm");
+  auto job = [this](int amount) {
+    return [this, amount](int h) {
+      return KySetForm(h, form_.c_str(), 1) == 0 && KysOut(h, "item", "ITEM") == 0 &&
+             KyiOut(h, "amount", amount) == 0 && KyEndPage(h) == 0;
+    };
+  };
+  const Grey composed = ComposedFirstPage(job(999), 1, "last-composed");
+
+  StartJobOf(job(100), 1);
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
+  // Key-in (no print mark for one page) on the item; Return to the double, Return down to
+  // the amount, typed over, Return.
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  ASSERT_NO_FATAL_FAILURE(
+      Keys(window_, {"Return", "Return", "9", "9", "9", "Return", "Escape"}));
+  ExpectSettledAs(composed, "last-keyed", "the page is not computed again");
+}
+
 // The collected preview's single high-speed window (UseNewPreview, key-in asked for): each page
 // is shown as the application composes it, and the print replays the recorded calls. It
 // offers no key-in, so what it shows is what prints: the Tab walk to the key-in button comes
@@ -1038,35 +1280,24 @@ TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
     ASSERT_NO_FATAL_FAILURE(Press(5));
     ASSERT_TRUE(WaitPage(p, p)) << Title();
   }
-  // The screen once two shots in a row agree, the canvas holding the focus.
-  auto settled = [&](const std::string& label) {
-    Grey last, now;
-    WaitFor([&] {
-      now = Screenshot(label);
-      bool same = now.w > 0 && now.px == last.px;
-      last = now;
-      return same;
-    });
-    return now;
-  };
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey last_page = settled("high-speed-3");
+  const Grey last_page = Settled("high-speed-3");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  const Grey first_page = settled("high-speed-1");
+  const Grey first_page = Settled("high-speed-1");
   // Where the key-in button would be (the print mark, disabled in a window opened on one
   // page, is passed by): the price typed over, key-in ended.
   ASSERT_NO_FATAL_FAILURE(Press(9));
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
   ASSERT_TRUE(WaitPage(3, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(settled("high-speed-3-again").px == last_page.px)
+  EXPECT_TRUE(Settled("high-speed-3-again").px == last_page.px)
       << "the last page changed after paging back and forth";
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
-  EXPECT_TRUE(settled("high-speed-1-again").px == first_page.px)
+  EXPECT_TRUE(Settled("high-speed-1-again").px == first_page.px)
       << "the first page shows a change that does not print";
   ASSERT_NO_FATAL_FAILURE(PrintAll(8));
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
@@ -1306,6 +1537,42 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
     ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
     WaitFor([this] { return Visible("Paxmere").empty(); });
   }
+}
+
+// The field being keyed where its occurrence's attribute entries put it: an "X" entry moves
+// the item's first occurrence 2,000 units (500 pixels) right, and its highlight
+// (FieldInputStyle 1: the area inverted under the red text) goes with it, so the red text lies
+// on black. The fault: the key-in box stayed at the form's X, the inverted area beside the
+// text.
+TEST_F(PreviewWindowTest, KeyInFieldWhereItsAttributesPutIt) {
+  home.WriteIni("MOVED.FRM", "Page 2 0 0 0 0 0 1 1 \"MOVED\"\n"
+                             "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 "
+                             "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string form = home.Path("MOVED.FRM");
+  StartJobOf([&](int h) {
+    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWW") == 0 &&
+           KyAttributen(h, "item", 1, "X=2100") == 0 && KyEndPage(h) == 0;
+  }, 1, "FieldActiveColor=255,0,0\nFieldInputStyle=1\n");
+  ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
+  ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
+  // Red pixels, and those with black two pixels to their left or right (on the inverted area).
+  long red = 0, on_black = 0;
+  WaitFor([&] {
+    Rgb shot = ColourScreenshot();
+    red = on_black = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 2; x + 2 < shot.w; ++x) {
+        if (!shot.Near(x, y, 255, 0, 0, 60)) continue;
+        ++red;
+        on_black += shot.Near(x - 2, y, 0, 0, 0, 12) || shot.Near(x + 2, y, 0, 0, 0, 12);
+      }
+    return red >= 100 && on_black * 2 > red;
+  });
+  EXPECT_GE(red, 100) << "the keyed field's text in FieldActiveColor";
+  EXPECT_GT(on_black * 2, red) << "the inverted area is not under the text";
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
 // The screen's colour mode: the drawing colours (here FieldColor, red) show only with
