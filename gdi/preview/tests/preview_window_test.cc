@@ -1252,7 +1252,8 @@ TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
 // The field being keyed: drawn in [Emulate] FieldActiveColor (here red) where its text was
 // black; with FieldInputStyle 1 its area is inverted too (black under the red text: 10,000
 // pixels and more of the 1,000 x 42-pixel area on the canvas). Leaving key-in draws it as
-// before.
+// before. The active colour is a drawing colour: a monochrome screen (ScreenColor absent,
+// "MONO") keys the field in black, so its inverted area shows no red at all.
 TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
   home.WriteIni("ACT.FRM", "Page 2 0 0 0 0 0 1 1 \"ACT\"\n"
                            "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 0 "
@@ -1261,9 +1262,11 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
   struct Case {
     const char* keys;
     long red_min, black_min;  // while keyed; black: more than before key-in (the text goes red)
+    long red_max;
   } const cases[] = {
-      {"FieldActiveColor=255,0,0\n", 100, -1000000},
-      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000},
+      {"ScreenColor=COLOR\nFieldActiveColor=255,0,0\n", 100, -1000000, 1000000},
+      {"ScreenColor=COLOR\nFieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000, 1000000},
+      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 0, 10000, 0},
   };
   auto count = [this](long* red, long* black) {
     Rgb shot = ColourScreenshot();
@@ -1295,6 +1298,7 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
       return red >= c.red_min && black - black_before >= c.black_min;
     });
     EXPECT_GE(red, c.red_min) << "the keyed field's text in FieldActiveColor";
+    EXPECT_LE(red, c.red_max) << "FieldActiveColor on a monochrome screen";
     EXPECT_GE(black - black_before, c.black_min) << "the keyed field's area inverted";
     ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
     WaitFor([&] {
