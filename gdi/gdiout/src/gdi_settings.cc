@@ -19,6 +19,7 @@
 #include "engine/status.h"
 #include "gdi_state.h"
 #include "gdi_viewer.h"
+#include "gdiout/viewer.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -408,6 +409,8 @@ void GetPrintButtonSetting() {
     j.trays.keys_read = 4;
     Log(5, "Paper Device info is not specify");
   }
+  // The print button of the job's preview; an EnablePrintBTN after this takes its place.
+  EnablePrintButton(plat::GetProfileInt(kIni, "Emulate", "UsePrintBTN", 1) != 0 ? 1 : 0);
 }
 
 // Entry 0 of the map for a tray past the count (and for one outside the map).

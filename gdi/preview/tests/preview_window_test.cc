@@ -628,19 +628,36 @@ TEST_F(PreviewWindowTest, MouseDragsThePageAndHoldingNextRepeats) {
   ASSERT_TRUE(WaitFor([&] { return Title().rfind("Mouse X,Y=[", 0) == 0; })) << Title();
 }
 
-// EnablePrintBTN 0: no print button and no print mark; the Tab walk that reaches print with
-// them (nine from the canvas) goes round to the exit button, and the job ends unprinted.
+// EnablePrintBTN 0 or [Emulate] UsePrintBTN 0: no print button and no print mark; the Tab
+// walk that reaches print with them (nine from the canvas) goes round to the exit button, and
+// the job ends unprinted. UsePrintBTN is read as the job starts: an EnablePrintBTN 1 after it
+// brings the button back (eleven Tabs then).
 TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
-  StartJobOf([this](int h) {
-    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
-    KyEnablePrintBTN(h, 0);
-    for (int p = 1; p <= 3; ++p) {
-      KysOut(h, "ALIGN0", PageText(p).c_str());
-      KyEndPage(h);
-    }
-    return true;
-  });
-  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(9));
+  struct Case {
+    const char* ini;
+    int enable;  // -1: no KyEnablePrintBTN
+    int tabs;
+  } const cases[] = {
+      {"", 0, 9},
+      {"UsePrintBTN=0\n", -1, 9},
+      {"UsePrintBTN=0\n", 1, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " enable " + std::to_string(c.enable));
+    StartJobOf(
+        [this, &c](int h) {
+          if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+          if (c.enable >= 0) KyEnablePrintBTN(h, c.enable);
+          for (int p = 1; p <= 3; ++p) {
+            KysOut(h, "ALIGN0", PageText(p).c_str());
+            KyEndPage(h);
+          }
+          return true;
+        },
+        0, c.ini);
+    ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(c.tabs));
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
 }
 
 // The window's switches are flags of two words: "True" sets one, "False" clears it, and any
