@@ -70,7 +70,8 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
 
 // [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
 // inches, the width rounded up to whole bytes), scaled by MagnifyRatio as every printer's
-// resolution is; a value no page can be drawn at takes 400.
+// resolution is (each ratio at least 10: "5,300" draws at 10 and 300 dpi of 100; a single
+// value is no pair and leaves 100, 100); a value no page can be drawn at takes 400.
 // The head states 200 dpi whatever the drawing's resolution.
 TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   PAXTEST_REQUIRE_TOOL("identify");
@@ -80,6 +81,8 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   } cases[] = {{"OutBitmapResol=300\n", "2480 3508"},
                {"OutBitmapResol=150\n", "1240 1754"},
                {"OutBitmapResol=300\nMagnifyRatio=50,50\n", "1240 1754"},
+               {"OutBitmapResol=100\nMagnifyRatio=5,300\n", "88 3508"},
+               {"OutBitmapResol=100\nMagnifyRatio=50\n", "832 1169"},
                {"OutBitmapResol=0\n", "3312 4677"},
                {"OutBitmapResol=100000\n", "3312 4677"}};
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1012,6 +1013,45 @@ TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
     std::string tokens = Words(line);
     EXPECT_EQ(tokens, std::string(kind) == "SCREEN" ? "Page 2 0 0 0 0 0 1 1 \"ADJ\""
                                                     : "Page 2 0 0 0 10 20 1 1 \"ADJ\"");
+  }
+}
+
+// The printer of a job: [Emulate] PrinterPorts with its WIN.INI [PrinterPorts] entry (driver,
+// port, further values), an entry of one value making the device "NEC PC-PR201" and a missing
+// one leaving driver and port empty; without a name WIN.INI [windows] device (blanks after the
+// commas skipped), and without that the PC-PR201 on LPT1:. The level-6 line names them.
+TEST_F(GdioutCommands, PrinterChoiceFromTheSettings) {
+  struct Case {
+    const char* emulate;
+    const char* win_ini;
+    const char* line;
+  } const cases[] = {
+      {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv,LPT3:,15,45\n",
+       "PrnName=[pdrv], PortName=[LPT3:], PrnPorts=[office]"},
+      {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv\n",
+       "PrnName=[], PortName=[], PrnPorts=[NEC PC-PR201]"},
+      {"PrinterPorts=office\n", "[PrinterPorts]\nother=pdrv,LPT3:\n",
+       "PrnName=[], PortName=[], PrnPorts=[office]"},
+      {"", "[windows]\ndevice=Dev1, ddrv,  LPT2:\n",
+       "PrnName=[ddrv], PortName=[LPT2:], PrnPorts=[Dev1]"},
+      {"", "", "PrnName=[PR201], PortName=[LPT1:], PrnPorts=[NEC PC-PR201]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.emulate) + c.win_ini);
+    const std::string name = "choice" + std::to_string(&c - cases);
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "PRINTER";
+    spec.moreIni = std::string("[Emulate]\n") + c.emulate +
+                   "[Debug]\nDebug=ON\nLevel=63\nOutput=File\nFileName=" +
+                   home.Path(name + ".log") + "\n";
+    spec.pages = SamplePages("delivery_slip");
+    spec.pages.resize(1);
+    mkdir(spec.home.c_str(), 0700);
+    home.WriteIni(name + "/WIN.INI", c.win_ini);
+    printjob::RunJob(spec);  // no such printer: the page fails after the choice
+    const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
+    EXPECT_NE(log.find(c.line), std::string::npos) << log.substr(0, 4000);
   }
 }
 
