@@ -1019,22 +1019,25 @@ TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
 // The printer of a job: [Emulate] PrinterPorts with its WIN.INI [PrinterPorts] entry (driver,
 // port, further values), an entry of one value making the device "NEC PC-PR201" and a missing
 // one leaving driver and port empty; without a name WIN.INI [windows] device (blanks after the
-// commas skipped), and without that the PC-PR201 on LPT1:. The level-6 line names them.
+// commas skipped), and without that the PC-PR201 on LPT1:. The level-6 lines name them, and
+// the device open names driver, device and port ("Null" for none).
 TEST_F(GdioutCommands, PrinterChoiceFromTheSettings) {
   struct Case {
     const char* emulate;
     const char* win_ini;
     const char* line;
+    const char* open;
   } const cases[] = {
       {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv,LPT3:,15,45\n",
-       "PrnName=[pdrv], PortName=[LPT3:], PrnPorts=[office]"},
+       "PrnName=[pdrv], PortName=[LPT3:], PrnPorts=[office]", "CreateDC(pdrv,office,LPT3:,0)"},
       {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv\n",
-       "PrnName=[], PortName=[], PrnPorts=[NEC PC-PR201]"},
+       "PrnName=[], PortName=[], PrnPorts=[NEC PC-PR201]", "CreateDC(,NEC PC-PR201,Null,0)"},
       {"PrinterPorts=office\n", "[PrinterPorts]\nother=pdrv,LPT3:\n",
-       "PrnName=[], PortName=[], PrnPorts=[office]"},
+       "PrnName=[], PortName=[], PrnPorts=[office]", "CreateDC(,office,Null,0)"},
       {"", "[windows]\ndevice=Dev1, ddrv,  LPT2:\n",
-       "PrnName=[ddrv], PortName=[LPT2:], PrnPorts=[Dev1]"},
-      {"", "", "PrnName=[PR201], PortName=[LPT1:], PrnPorts=[NEC PC-PR201]"},
+       "PrnName=[ddrv], PortName=[LPT2:], PrnPorts=[Dev1]", "CreateDC(ddrv,Dev1,LPT2:,0)"},
+      {"", "", "PrnName=[PR201], PortName=[LPT1:], PrnPorts=[NEC PC-PR201]",
+       "CreateDC(PR201,NEC PC-PR201,LPT1:,0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.emulate) + c.win_ini);
@@ -1052,6 +1055,8 @@ TEST_F(GdioutCommands, PrinterChoiceFromTheSettings) {
     printjob::RunJob(spec);  // no such printer: the page fails after the choice
     const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
     EXPECT_NE(log.find(c.line), std::string::npos) << log.substr(0, 4000);
+    EXPECT_NE(log.find(std::string(c.open) + " Start ...\r\n"), std::string::npos)
+        << log.substr(0, 4000);
   }
 }
 

@@ -285,8 +285,10 @@ void STD_Init() {
     opened = !j.printer;
     if (!j.printer) {
       std::string error;
-      Log(6, "CreateDC(%s,%s,%s) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
-          j.set.port.empty() ? "Null" : j.set.port.c_str());
+      // The DEVMODE goes with the queue's job options (SetupDevMode below), not with the
+      // open: its place in the line is 0.
+      Log(6, "CreateDC(%s,%s,%s,%lx) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
+          j.set.port.empty() ? "Null" : j.set.port.c_str(), 0UL);
       j.printer = plat::PrinterDevice::Open(j.set.device, &error);
       if (!j.printer) {
         DeviceError(error);
