@@ -960,29 +960,41 @@ TEST_F(GdioutPrint, NearestSizeFromTheQueuesMediaList) {
 
 // The printing window of a job document: with PrintDlgMode 1 each page gets a window of its
 // own (its page label starts again at 1), with 2 one window lasts the job (labels 1, 2, 3).
-// The labels are read from the debug log: no display here.
+// IMGE closes the window only with PrintDlgMode 2, and ends the job's document with it (the
+// next page opens the printer again: a document and a window of its own); with another mode
+// it leaves both as they are. The labels are read from the debug log: no display here.
 TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
   home.WriteIni("A4.FRM", "Page 2 0 0 0 0 0 1 1 \"A4\"\n"
                          "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Case {
+    const char* mode;
+    bool imge;  // "/{IMGE}/" before pages 2 and 3
+    const char* labels;
+    size_t docs;
+  } const cases[] = {
+      {"1", false, "1 1 1 ", 1},
+      {"2", false, "1 2 3 ", 1},
+      {"0", true, "1 2 3 ", 1},
+      {"2", true, "1 1 1 ", 3},
+  };
   size_t seen = 0;
-  for (const char* mode : {"1", "2"}) {
-    SCOPED_TRACE(mode);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.imge ? " IMGE" : ""));
     unlink(home.Path("debug.log").c_str());
     printjob::JobSpec spec =
-        Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + mode + "\n");
-    for (size_t at = spec.moreIni.find("Level=31"); at != std::string::npos;
-         at = spec.moreIni.find("Level=31", at + 8))
-      spec.moreIni.replace(at, 8, "Level=63");
+        Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + c.mode + "\n");
+    LogLevel6(&spec);
     spec.pages.assign(3, printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
+    if (c.imge) spec.pages[1].before = spec.pages[2].before = {"/{IMGE}/"};
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     for (int e : r.endPage) EXPECT_EQ(e, 0);
-    std::vector<std::string> docs = device_.Docs(seen + 1);
-    ASSERT_EQ(docs.size(), seen + 1) << "one document for the job";
+    std::vector<std::string> docs = device_.Docs(seen + c.docs);
+    ASSERT_EQ(docs.size(), seen + c.docs) << "the job's documents";
     seen = docs.size();
     std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
-    EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
+    EXPECT_EQ(labels, c.labels) << log;
   }
 }
 

@@ -418,10 +418,12 @@ void ImagePrintSpoolEnd() {
 
 void CloseAbortDialog() {
   Job& j = J();
-  // Only an open printing window ends the job's document here, and the route's end (the
-  // connector's disconnect) stays with ImagePrintSpoolEnd: without a window, as after the job
-  // end closed it, the document goes on.
-  if (j.set.print_dlg_mode == 2 && j.dialog_open) EndJobDocument();
+  // Only PrintDlgMode 2 closes the window here, and its open window ends the job's document
+  // with it; the route's end (the connector's disconnect) stays with ImagePrintSpoolEnd.
+  // With another mode the window and the document go on: a page that follows keeps counting
+  // in the same window.
+  if (j.set.print_dlg_mode != 2 || !j.dialog_open) return;
+  EndJobDocument();
   CloseDialog();
 }
 
