@@ -995,6 +995,12 @@ TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
     seen = docs.size();
     std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
     EXPECT_EQ(labels, c.labels) << log;
+    // Each document's start names the printer's context (1 here) and the document.
+    const std::string start = "hPrintDC=[1], DocName=[Super Paxmere 印刷] <-- STARTDOC";
+    size_t starts = 0;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+      ++starts;
+    EXPECT_EQ(starts, c.docs) << log;
   }
 }
 

@@ -115,7 +115,8 @@ bool StartDocument(const char* who = "<STD_Init>") {
   j.job_id = id;
   j.doc_pages = 0;
   j.page_failed = false;
-  Log(6, "hPrintDC=[%s], DocName=[%s] <-- STARTDOC", j.set.device.c_str(), DocName().c_str());
+  // The printer's context stands as 1 (there is no handle to show), as in ImagePrintSpoolEnd.
+  Log(6, "hPrintDC=[%x], DocName=[%s] <-- STARTDOC", 1u, DocName().c_str());
   if (engine::State().pause) Log(5, "%s [SetJob] nJobID=[%d]", who, id);
   engine::CallJobStartCallback(static_cast<uint32_t>(id));
   return true;
