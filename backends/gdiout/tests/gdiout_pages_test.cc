@@ -99,6 +99,42 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
+// A page of three parts (the Page line's token 8) puts out the parts the stack mask (SLSP)
+// leaves on, one image page each, and the page's set-up ends naming their number.
+TEST_F(GdioutPages, ImageOutputPartsOfTheStackMask) {
+  home.WriteIni("PARTS.FRM", "Page 2 0 0 0 0 0 1 3 \"PARTS\"\n"
+                            "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
+                            "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Case {
+    const char* mask;  // "" sends no SLSP
+    int parts;
+  } const cases[] = {{"", 3}, {"101", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const std::string name = std::string("parts") + c.mask;
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "PRINTER";
+    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
+                   "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                   home.Path(name + ".log") + "\n";
+    printjob::Page page{home.Path("PARTS.FRM"), {{"name", 0, "P", false}}, {}, {}};
+    if (*c.mask) page.before.push_back(std::string("/{SLSP ") + c.mask + "}/");
+    spec.pages.assign(1, page);
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    for (int n = 1; n <= 3; ++n) {
+      char file[32];
+      snprintf(file, sizeof file, "/QZRIM%03d.BMP", n);
+      EXPECT_EQ(!paxtest::ReadAll(spec.home + file).empty(), n <= c.parts) << file;
+    }
+    const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
+    EXPECT_NE(log.find("<STD_Init> End ... PrnCnt=[" + std::to_string(c.parts) + "]\r\n"),
+              std::string::npos)
+        << log.substr(0, 3000);
+  }
+}
+
 // One page of the form `form` with `values` through image output ([Emulate] keys `emulate`
 // first, then the sections of `more`), read back by ImageMagick.
 void ImageOutputInk(paxtest::TempHome& home, const std::string& name, const std::string& form,

@@ -12,6 +12,7 @@
 // no printing window shown again. In Mode 1 a document starts only with the printer that
 // this STD_Init opened (or again after SpoolPageMax ended one): a page after a dropped
 // document never starts one of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,20 @@ void HandClientContainer() {
   engine::PmSetSpoolFileName("");
 }
 
+// The parts of the page that print: one on the screen; else the form's parts less those the
+// stack mask turns off ('0' at their place).
+int PartsToPrint() {
+  if (J().set.output == kOutputScreen) return 1;
+  const int parts = std::max(1, engine::Tables().page.Parts);
+  const std::string& mask = engine::State().stack_mask;
+  int n = 0;
+  for (int p = 0; p < parts; ++p)
+    n += static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0' ? 1 : 0;
+  return n;
+}
+
+void LogInitEnd() { Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", PartsToPrint()); }
+
 void ComputePageSize() {
   Job& j = J();
   PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
@@ -266,6 +281,7 @@ void STD_Init() {
     }
     LogResolution();
     ComputePageSize();
+    LogInitEnd();
     j.init_done = true;
     return;
   }
@@ -333,7 +349,7 @@ void STD_Init() {
     j.doc_open = false;
     if (!StartDocument()) return;
   }
-  Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", 1);
+  LogInitEnd();
   j.init_done = true;
 }
 
