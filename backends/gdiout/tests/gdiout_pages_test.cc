@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -100,7 +101,9 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
 }
 
 // A page of three parts (the Page line's token 8) puts out the parts the stack mask (SLSP)
-// leaves on, one image page each, and the page's set-up ends naming their number.
+// leaves on, one image page each, and the page's set-up ends naming their number. Each part
+// logs its eight drawing steps in their order and no step of its own besides; the field-paint
+// pass before them is logged once, by the engine.
 TEST_F(GdioutPages, ImageOutputPartsOfTheStackMask) {
   home.WriteIni("PARTS.FRM", "Page 2 0 0 0 0 0 1 3 \"PARTS\"\n"
                             "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
@@ -132,6 +135,26 @@ TEST_F(GdioutPages, ImageOutputPartsOfTheStackMask) {
     EXPECT_NE(log.find("<STD_Init> End ... PrnCnt=[" + std::to_string(c.parts) + "]\r\n"),
               std::string::npos)
         << log.substr(0, 3000);
+    const char* const steps[] = {"<D_Bitmap>",      "<Write_Box>", "<Form_Write_Line>",
+                                 "<Form_Write_Box>", "<Form_Write_Text>", "<D_Line>",
+                                 "<D_Text>",        "<D_Field>",   "<DrawFormBackground>"};
+    std::vector<std::pair<size_t, std::string>> seen;
+    for (const char* step : steps)
+      for (size_t at = log.find(std::string(step) + "\r\n"); at != std::string::npos;
+           at = log.find(std::string(step) + "\r\n", at + 1))
+        seen.emplace_back(at, step);
+    std::sort(seen.begin(), seen.end());
+    std::string order, part;
+    for (const auto& s : seen) order += s.second;
+    for (int i = 0; i < 8; ++i) part += steps[i];
+    std::string want;
+    for (int n = 0; n < c.parts; ++n) want += part;
+    EXPECT_EQ(order, want);
+    size_t paints = 0;
+    for (size_t at = log.find("<PaintField>\r\n"); at != std::string::npos;
+         at = log.find("<PaintField>\r\n", at + 1))
+      ++paints;
+    EXPECT_EQ(paints, static_cast<size_t>(c.parts));
   }
 }
 
