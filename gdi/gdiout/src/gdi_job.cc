@@ -371,6 +371,7 @@ void STD_End() {
   if (j.bitmap_pages) {
     // The route's document lasts the job; the cancelled page was not handed to it.
     if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
+    Log(5, "<STD_End> End ...\r\n");
     return;
   }
   if (j.doc_open && (cancelled || j.page_failed)) {
