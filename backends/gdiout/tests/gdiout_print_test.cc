@@ -1078,6 +1078,25 @@ TEST_F(GdioutCommands, PrinterChoiceFromTheSettings) {
   }
 }
 
+// A screen page stored without being shown ([Emulate] DispToScreen False) ends before the
+// preview's steps, without the page end's last line (a page the preview shows writes it:
+// PreviewWindowTest.ScreenPageEndLogsItsLastLineWhenShown).
+TEST_F(GdioutCommands, StoredScreenPageEndsBeforeThePreview) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("stored");
+  spec.kind = "SCREEN";
+  spec.moreIni = "[Emulate]\nOutput=SCREEN\nDispToScreen=False\n"
+                 "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                 home.Path("stored.log") + "\n";
+  spec.pages = SamplePages("delivery_slip");
+  spec.pages.resize(1);
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage.size(), 1u);
+  const std::string log = paxtest::ReadAll(home.Path("stored.log"));
+  EXPECT_NE(log.find("<STD_End> Enter ...\r\n"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_EQ(log.find("<STD_End> End ...\r\n"), std::string::npos) << log.substr(0, 3000);
+}
+
 // --- Lines, boxes and fills ---------------------------------------------------------------
 // The drawing form: every line style at widths 1, 3 and 6 and square, rounded and cut box
 // frames above y 3000 (form units of 1/400 inch), a box of every fill pattern 1 to 23 below.

@@ -360,6 +360,10 @@ void STD_End() {
   if (ViewerScreen()) return;
   if (j.set.output == kOutputScreen) {
     preview::ScreenPageEnd();
+    // A page stored without being shown (DispToScreen False) ends before the preview's steps.
+    if (!plat::SjisEqualNoCase(plat::ProfileString("QZREPORT.INI", "Emulate", "DispToScreen"),
+                               "False"))
+      Log(5, "<STD_End> End ...\r\n");
     return;
   }
   bool cancelled = j.cancel;

@@ -660,6 +660,25 @@ TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
   }
 }
 
+// A screen page's end runs to its last line once the preview has shown it (a page stored
+// without being shown ends before it: GdioutCommands.StoredScreenPageEndsBeforeThePreview).
+TEST_F(PreviewWindowTest, ScreenPageEndLogsItsLastLineWhenShown) {
+  const std::string log = home.Path("shown.log");
+  StartJobOf(
+      [this](int h) {
+        return KySetForm(h, form_.c_str(), 1) == 0 &&
+               KysOut(h, "ALIGN0", PageText(1).c_str()) == 0 && KyEndPage(h) >= 0;
+      },
+      0, "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n", false);
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob());
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("<STD_End> End ...\r\n"), std::string::npos) << text.substr(0, 3000);
+}
+
 // The window's switches are flags of two words: "True" sets one, "False" clears it, and any
 // other word keeps its default. UseDataInput "Yes" (the print API told to leave key-in as the
 // settings have it) offers no key-in button: eleven Tabs from the canvas come round to the
