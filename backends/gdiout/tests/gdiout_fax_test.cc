@@ -370,6 +370,12 @@ TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
       EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0})) << log;
       EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
     }
+    // Every page's end runs to its last line, the cancelled ones' too.
+    size_t ends = 0;
+    for (size_t at = log.find("<STD_End> End ...\r\n"); at != std::string::npos;
+         at = log.find("<STD_End> End ...\r\n", at + 1))
+      ++ends;
+    EXPECT_EQ(ends, 3u) << log;
     unlink(home.Path("debug.log").c_str());
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -70,7 +71,8 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
 
 // [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
 // inches, the width rounded up to whole bytes), scaled by MagnifyRatio as every printer's
-// resolution is; a value no page can be drawn at takes 400.
+// resolution is (each ratio at least 10: "5,300" draws at 10 and 300 dpi of 100; a single
+// value is no pair and leaves 100, 100); a value no page can be drawn at takes 400.
 // The head states 200 dpi whatever the drawing's resolution.
 TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   PAXTEST_REQUIRE_TOOL("identify");
@@ -80,6 +82,8 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   } cases[] = {{"OutBitmapResol=300\n", "2480 3508"},
                {"OutBitmapResol=150\n", "1240 1754"},
                {"OutBitmapResol=300\nMagnifyRatio=50,50\n", "1240 1754"},
+               {"OutBitmapResol=100\nMagnifyRatio=5,300\n", "88 3508"},
+               {"OutBitmapResol=100\nMagnifyRatio=50\n", "832 1169"},
                {"OutBitmapResol=0\n", "3312 4677"},
                {"OutBitmapResol=100000\n", "3312 4677"}};
   for (const Case& c : cases) {
@@ -93,6 +97,64 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
     paxtest::ToolResult id = paxtest::RunTool({"identify", "-units", "PixelsPerInch", "-format",
                                                "%w %h %x %y\n", spec.home + "/QZRIM001.BMP"});
     EXPECT_EQ(id.out, std::string(c.size) + " 200 200\n") << c.key << id.err;
+  }
+}
+
+// A page of three parts (the Page line's token 8) puts out the parts the stack mask (SLSP)
+// leaves on, one image page each, and the page's set-up ends naming their number. Each part
+// logs its eight drawing steps in their order and no step of its own besides; the field-paint
+// pass before them is logged once, by the engine.
+TEST_F(GdioutPages, ImageOutputPartsOfTheStackMask) {
+  home.WriteIni("PARTS.FRM", "Page 2 0 0 0 0 0 1 3 \"PARTS\"\n"
+                            "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
+                            "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Case {
+    const char* mask;  // "" sends no SLSP
+    int parts;
+  } const cases[] = {{"", 3}, {"101", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const std::string name = std::string("parts") + c.mask;
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "PRINTER";
+    spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n"
+                   "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                   home.Path(name + ".log") + "\n";
+    printjob::Page page{home.Path("PARTS.FRM"), {{"name", 0, "P", false}}, {}, {}};
+    if (*c.mask) page.before.push_back(std::string("/{SLSP ") + c.mask + "}/");
+    spec.pages.assign(1, page);
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    for (int n = 1; n <= 3; ++n) {
+      char file[32];
+      snprintf(file, sizeof file, "/QZRIM%03d.BMP", n);
+      EXPECT_EQ(!paxtest::ReadAll(spec.home + file).empty(), n <= c.parts) << file;
+    }
+    const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
+    EXPECT_NE(log.find("<STD_Init> End ... PrnCnt=[" + std::to_string(c.parts) + "]\r\n"),
+              std::string::npos)
+        << log.substr(0, 3000);
+    const char* const steps[] = {"<D_Bitmap>",      "<Write_Box>", "<Form_Write_Line>",
+                                 "<Form_Write_Box>", "<Form_Write_Text>", "<D_Line>",
+                                 "<D_Text>",        "<D_Field>",   "<DrawFormBackground>"};
+    std::vector<std::pair<size_t, std::string>> seen;
+    for (const char* step : steps)
+      for (size_t at = log.find(std::string(step) + "\r\n"); at != std::string::npos;
+           at = log.find(std::string(step) + "\r\n", at + 1))
+        seen.emplace_back(at, step);
+    std::sort(seen.begin(), seen.end());
+    std::string order, part;
+    for (const auto& s : seen) order += s.second;
+    for (int i = 0; i < 8; ++i) part += steps[i];
+    std::string want;
+    for (int n = 0; n < c.parts; ++n) want += part;
+    EXPECT_EQ(order, want);
+    size_t paints = 0;
+    for (size_t at = log.find("<PaintField>\r\n"); at != std::string::npos;
+         at = log.find("<PaintField>\r\n", at + 1))
+      ++paints;
+    EXPECT_EQ(paints, static_cast<size_t>(c.parts));
   }
 }
 

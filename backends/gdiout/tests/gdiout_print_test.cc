@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -959,29 +960,47 @@ TEST_F(GdioutPrint, NearestSizeFromTheQueuesMediaList) {
 
 // The printing window of a job document: with PrintDlgMode 1 each page gets a window of its
 // own (its page label starts again at 1), with 2 one window lasts the job (labels 1, 2, 3).
-// The labels are read from the debug log: no display here.
+// IMGE closes the window only with PrintDlgMode 2, and ends the job's document with it (the
+// next page opens the printer again: a document and a window of its own); with another mode
+// it leaves both as they are. The labels are read from the debug log: no display here.
 TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
   home.WriteIni("A4.FRM", "Page 2 0 0 0 0 0 1 1 \"A4\"\n"
                          "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Case {
+    const char* mode;
+    bool imge;  // "/{IMGE}/" before pages 2 and 3
+    const char* labels;
+    size_t docs;
+  } const cases[] = {
+      {"1", false, "1 1 1 ", 1},
+      {"2", false, "1 2 3 ", 1},
+      {"0", true, "1 2 3 ", 1},
+      {"2", true, "1 1 1 ", 3},
+  };
   size_t seen = 0;
-  for (const char* mode : {"1", "2"}) {
-    SCOPED_TRACE(mode);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.imge ? " IMGE" : ""));
     unlink(home.Path("debug.log").c_str());
     printjob::JobSpec spec =
-        Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + mode + "\n");
-    for (size_t at = spec.moreIni.find("Level=31"); at != std::string::npos;
-         at = spec.moreIni.find("Level=31", at + 8))
-      spec.moreIni.replace(at, 8, "Level=63");
+        Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + c.mode + "\n");
+    LogLevel6(&spec);
     spec.pages.assign(3, printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
+    if (c.imge) spec.pages[1].before = spec.pages[2].before = {"/{IMGE}/"};
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     for (int e : r.endPage) EXPECT_EQ(e, 0);
-    std::vector<std::string> docs = device_.Docs(seen + 1);
-    ASSERT_EQ(docs.size(), seen + 1) << "one document for the job";
+    std::vector<std::string> docs = device_.Docs(seen + c.docs);
+    ASSERT_EQ(docs.size(), seen + c.docs) << "the job's documents";
     seen = docs.size();
     std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
-    EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
+    EXPECT_EQ(labels, c.labels) << log;
+    // Each document's start names the printer's context (1 here) and the document.
+    const std::string start = "hPrintDC=[1], DocName=[Super Paxmere 印刷] <-- STARTDOC";
+    size_t starts = 0;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+      ++starts;
+    EXPECT_EQ(starts, c.docs) << log;
   }
 }
 
@@ -1013,6 +1032,69 @@ TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
     EXPECT_EQ(tokens, std::string(kind) == "SCREEN" ? "Page 2 0 0 0 0 0 1 1 \"ADJ\""
                                                     : "Page 2 0 0 0 10 20 1 1 \"ADJ\"");
   }
+}
+
+// The printer of a job: [Emulate] PrinterPorts with its WIN.INI [PrinterPorts] entry (driver,
+// port, further values), an entry of one value making the device "NEC PC-PR201" and a missing
+// one leaving driver and port empty; without a name WIN.INI [windows] device (blanks after the
+// commas skipped), and without that the PC-PR201 on LPT1:. The level-6 lines name them, and
+// the device open names driver, device and port ("Null" for none).
+TEST_F(GdioutCommands, PrinterChoiceFromTheSettings) {
+  struct Case {
+    const char* emulate;
+    const char* win_ini;
+    const char* line;
+    const char* open;
+  } const cases[] = {
+      {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv,LPT3:,15,45\n",
+       "PrnName=[pdrv], PortName=[LPT3:], PrnPorts=[office]", "CreateDC(pdrv,office,LPT3:,0)"},
+      {"PrinterPorts=office\n", "[PrinterPorts]\noffice=pdrv\n",
+       "PrnName=[], PortName=[], PrnPorts=[NEC PC-PR201]", "CreateDC(,NEC PC-PR201,Null,0)"},
+      {"PrinterPorts=office\n", "[PrinterPorts]\nother=pdrv,LPT3:\n",
+       "PrnName=[], PortName=[], PrnPorts=[office]", "CreateDC(,office,Null,0)"},
+      {"", "[windows]\ndevice=Dev1, ddrv,  LPT2:\n",
+       "PrnName=[ddrv], PortName=[LPT2:], PrnPorts=[Dev1]", "CreateDC(ddrv,Dev1,LPT2:,0)"},
+      {"", "", "PrnName=[PR201], PortName=[LPT1:], PrnPorts=[NEC PC-PR201]",
+       "CreateDC(PR201,NEC PC-PR201,LPT1:,0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.emulate) + c.win_ini);
+    const std::string name = "choice" + std::to_string(&c - cases);
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "PRINTER";
+    spec.moreIni = std::string("[Emulate]\n") + c.emulate +
+                   "[Debug]\nDebug=ON\nLevel=63\nOutput=File\nFileName=" +
+                   home.Path(name + ".log") + "\n";
+    spec.pages = SamplePages("delivery_slip");
+    spec.pages.resize(1);
+    mkdir(spec.home.c_str(), 0700);
+    home.WriteIni(name + "/WIN.INI", c.win_ini);
+    printjob::RunJob(spec);  // no such printer: the page fails after the choice
+    const std::string log = paxtest::ReadAll(home.Path(name + ".log"));
+    EXPECT_NE(log.find(c.line), std::string::npos) << log.substr(0, 4000);
+    EXPECT_NE(log.find(std::string(c.open) + " Start ...\r\n"), std::string::npos)
+        << log.substr(0, 4000);
+  }
+}
+
+// A screen page stored without being shown ([Emulate] DispToScreen False) ends before the
+// preview's steps, without the page end's last line (a page the preview shows writes it:
+// PreviewWindowTest.ScreenPageEndLogsItsLastLineWhenShown).
+TEST_F(GdioutCommands, StoredScreenPageEndsBeforeThePreview) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("stored");
+  spec.kind = "SCREEN";
+  spec.moreIni = "[Emulate]\nOutput=SCREEN\nDispToScreen=False\n"
+                 "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                 home.Path("stored.log") + "\n";
+  spec.pages = SamplePages("delivery_slip");
+  spec.pages.resize(1);
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage.size(), 1u);
+  const std::string log = paxtest::ReadAll(home.Path("stored.log"));
+  EXPECT_NE(log.find("<STD_End> Enter ...\r\n"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_EQ(log.find("<STD_End> End ...\r\n"), std::string::npos) << log.substr(0, 3000);
 }
 
 // --- Lines, boxes and fills ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 // no printing window shown again. In Mode 1 a document starts only with the printer that
 // this STD_Init opened (or again after SpoolPageMax ended one): a page after a dropped
 // document never starts one of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,8 @@ bool StartDocument(const char* who = "<STD_Init>") {
   j.job_id = id;
   j.doc_pages = 0;
   j.page_failed = false;
-  Log(6, "hPrintDC=[%s], DocName=[%s] <-- STARTDOC", j.set.device.c_str(), DocName().c_str());
+  // The printer's context stands as 1 (there is no handle to show), as in ImagePrintSpoolEnd.
+  Log(6, "hPrintDC=[%x], DocName=[%s] <-- STARTDOC", 1u, DocName().c_str());
   if (engine::State().pause) Log(5, "%s [SetJob] nJobID=[%d]", who, id);
   engine::CallJobStartCallback(static_cast<uint32_t>(id));
   return true;
@@ -159,6 +161,20 @@ void HandClientContainer() {
   j.client_container.clear();
   engine::PmSetSpoolFileName("");
 }
+
+// The parts of the page that print: one on the screen; else the form's parts less those the
+// stack mask turns off ('0' at their place).
+int PartsToPrint() {
+  if (J().set.output == kOutputScreen) return 1;
+  const int parts = std::max(1, engine::Tables().page.Parts);
+  const std::string& mask = engine::State().stack_mask;
+  int n = 0;
+  for (int p = 0; p < parts; ++p)
+    n += static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0' ? 1 : 0;
+  return n;
+}
+
+void LogInitEnd() { Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", PartsToPrint()); }
 
 void ComputePageSize() {
   Job& j = J();
@@ -265,6 +281,7 @@ void STD_Init() {
     }
     LogResolution();
     ComputePageSize();
+    LogInitEnd();
     j.init_done = true;
     return;
   }
@@ -285,8 +302,10 @@ void STD_Init() {
     opened = !j.printer;
     if (!j.printer) {
       std::string error;
-      Log(6, "CreateDC(%s,%s,%s) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
-          j.set.port.empty() ? "Null" : j.set.port.c_str());
+      // The DEVMODE goes with the queue's job options (SetupDevMode below), not with the
+      // open: its place in the line is 0.
+      Log(6, "CreateDC(%s,%s,%s,%lx) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
+          j.set.port.empty() ? "Null" : j.set.port.c_str(), 0UL);
       j.printer = plat::PrinterDevice::Open(j.set.device, &error);
       if (!j.printer) {
         DeviceError(error);
@@ -330,7 +349,7 @@ void STD_Init() {
     j.doc_open = false;
     if (!StartDocument()) return;
   }
-  Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", 1);
+  LogInitEnd();
   j.init_done = true;
 }
 
@@ -341,6 +360,10 @@ void STD_End() {
   if (ViewerScreen()) return;
   if (j.set.output == kOutputScreen) {
     preview::ScreenPageEnd();
+    // A page stored without being shown (DispToScreen False) ends before the preview's steps.
+    if (!plat::SjisEqualNoCase(plat::ProfileString("QZREPORT.INI", "Emulate", "DispToScreen"),
+                               "False"))
+      Log(5, "<STD_End> End ...\r\n");
     return;
   }
   bool cancelled = j.cancel;
@@ -352,6 +375,7 @@ void STD_End() {
   if (j.bitmap_pages) {
     // The route's document lasts the job; the cancelled page was not handed to it.
     if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
+    Log(5, "<STD_End> End ...\r\n");
     return;
   }
   if (j.doc_open && (cancelled || j.page_failed)) {
@@ -416,10 +440,12 @@ void ImagePrintSpoolEnd() {
 
 void CloseAbortDialog() {
   Job& j = J();
-  // Only an open printing window ends the job's document here, and the route's end (the
-  // connector's disconnect) stays with ImagePrintSpoolEnd: without a window, as after the job
-  // end closed it, the document goes on.
-  if (j.set.print_dlg_mode == 2 && j.dialog_open) EndJobDocument();
+  // Only PrintDlgMode 2 closes the window here, and its open window ends the job's document
+  // with it; the route's end (the connector's disconnect) stays with ImagePrintSpoolEnd.
+  // With another mode the window and the document go on: a page that follows keeps counting
+  // in the same window.
+  if (j.set.print_dlg_mode != 2 || !j.dialog_open) return;
+  EndJobDocument();
   CloseDialog();
 }
 

@@ -372,15 +372,15 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
   SetPageOrigin();
   // In dot-image mode a step of a kind of objects switched off is not drawn.
   struct Step {
-    const char* label;
+    const char* label;  // the step's log line; null for the two steps before the drawing steps
     void (*draw)();
     DotObjects kind = DotObjects::kAll;
   };
   const Step steps[] = {
       // Painted field areas first; the paper form on the screen over them (its rules show
       // through a paint), then everything else.
-      {"<PaintField>\r\n", engine::PaintField},
-      {"<DrawFormBackground>\r\n", [] {
+      {nullptr, engine::PaintField},
+      {nullptr, [] {
          if (J().set.output == kOutputScreen && J().set.disp_back_bmp) DrawFormBackground();
        }},
       {"<D_Bitmap>\r\n", [] {
@@ -406,7 +406,7 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
   const Step& fields = steps[sizeof steps / sizeof steps[0] - 1];
   for (const Step& s : steps) {
     if (which == Steps::kFieldsOnly && &s != &fields) continue;
-    Log(5, "%s", s.label);
+    if (s.label) Log(5, "%s", s.label);
     if (Cancelled() || (stop && stop())) return false;
     if (&s == &fields && before_fields) before_fields();
     if (!DotObjectsPrint(s.kind)) continue;

@@ -19,6 +19,7 @@
 #include "engine/status.h"
 #include "gdi_state.h"
 #include "gdi_viewer.h"
+#include "gdiout/viewer.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -296,7 +297,8 @@ int GetEmulateSettings() {
   s.field_active_color = s.output == kOutputScreen ? Colour("FieldActiveColor") : plat::kBlack;
   if (ViewerMode()) s.field_reverse_color = Colour("FieldReverseColor");
   // Black only, unless a colour printer prints in colour or the screen shows colour:
-  // ScreenColor "COLOR" or "PCOLOR" (absent is "MONO"), which the Draft zoom turns off.
+  // ScreenColor "COLOR" or "PCOLOR" (absent is "MONO"), which the Draft zoom turns off. The
+  // field being keyed is one of these colours: a monochrome screen keys it in black too.
   const std::string screen_colour = plat::ProfileString(kIni, "Emulate", "ScreenColor", "MONO");
   const bool mono_screen =
       s.output == kOutputScreen &&
@@ -314,7 +316,7 @@ int GetEmulateSettings() {
   if (s.output == kOutputFax || (s.output == kOutputPrinter && !colour_printer) || mono_screen ||
       (printer_palette && !page_palette))
     s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =
-        s.field_lock_color = plat::kBlack;
+        s.field_lock_color = s.field_active_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
   Log(7, "\x90\xFC\x82\xCC\x91\xBE\x82\xB3 [%f,%f,%f,%f,%f]", s.line_thick_mm[0],
@@ -407,6 +409,8 @@ void GetPrintButtonSetting() {
     j.trays.keys_read = 4;
     Log(5, "Paper Device info is not specify");
   }
+  // The print button of the job's preview; an EnablePrintBTN after this takes its place.
+  EnablePrintButton(plat::GetProfileInt(kIni, "Emulate", "UsePrintBTN", 1) != 0 ? 1 : 0);
 }
 
 // Entry 0 of the map for a tray past the count (and for one outside the map).

@@ -419,9 +419,8 @@ Settings ReadSettings() {
                  !(s.single_high_speed && Flag("UseNewPreview", false));
   s.draft = plat::SjisEqualNoCase(Emulate("ScreenMagnify"), "Draft");
   s.topmost = plat::SjisEqualNoCase(Emulate("WindowZOrder"), "TOPMOST");
-  // EnablePrintBTN 0 leaves out the print button as UsePrintBTN 0 does.
-  s.print_button = gdi::PrintButtonEnabled() &&
-                   plat::GetProfileInt("QZREPORT.INI", "Emulate", "UsePrintBTN", 1) != 0;
+  // [Emulate] UsePrintBTN as the job's start read it, or EnablePrintBTN's flag given since.
+  s.print_button = gdi::PrintButtonEnabled();
   // A key of the new preview: without UseNewPreview it is not read.
   s.new_print = Flag("UseNewPreview", false) && Flag("UseNewPrint", false);
   s.multi_thread = Flag("UseMultiThread", false);

@@ -716,19 +716,55 @@ TEST_F(PreviewWindowTest, MouseDragsThePageAndHoldingNextRepeats) {
   ASSERT_TRUE(WaitFor([&] { return Title().rfind("Mouse X,Y=[", 0) == 0; })) << Title();
 }
 
-// EnablePrintBTN 0: no print button and no print mark; the Tab walk that reaches print with
-// them (nine from the canvas) goes round to the exit button, and the job ends unprinted.
+// EnablePrintBTN 0 or [Emulate] UsePrintBTN 0: no print button and no print mark; the Tab
+// walk that reaches print with them (nine from the canvas) goes round to the exit button, and
+// the job ends unprinted. UsePrintBTN is read as the job starts: an EnablePrintBTN 1 after it
+// brings the button back (eleven Tabs then).
 TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
-  StartJobOf([this](int h) {
-    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
-    KyEnablePrintBTN(h, 0);
-    for (int p = 1; p <= 3; ++p) {
-      KysOut(h, "ALIGN0", PageText(p).c_str());
-      KyEndPage(h);
-    }
-    return true;
-  });
-  ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(9));
+  struct Case {
+    const char* ini;
+    int enable;  // -1: no KyEnablePrintBTN
+    int tabs;
+  } const cases[] = {
+      {"", 0, 9},
+      {"UsePrintBTN=0\n", -1, 9},
+      {"UsePrintBTN=0\n", 1, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " enable " + std::to_string(c.enable));
+    StartJobOf(
+        [this, &c](int h) {
+          if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+          if (c.enable >= 0) KyEnablePrintBTN(h, c.enable);
+          for (int p = 1; p <= 3; ++p) {
+            KysOut(h, "ALIGN0", PageText(p).c_str());
+            KyEndPage(h);
+          }
+          return true;
+        },
+        0, c.ini);
+    ASSERT_NO_FATAL_FAILURE(ExitAfterTabs(c.tabs));
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+}
+
+// A screen page's end runs to its last line once the preview has shown it (a page stored
+// without being shown ends before it: GdioutCommands.StoredScreenPageEndsBeforeThePreview).
+TEST_F(PreviewWindowTest, ScreenPageEndLogsItsLastLineWhenShown) {
+  const std::string log = home.Path("shown.log");
+  StartJobOf(
+      [this](int h) {
+        return KySetForm(h, form_.c_str(), 1) == 0 &&
+               KysOut(h, "ALIGN0", PageText(1).c_str()) == 0 && KyEndPage(h) >= 0;
+      },
+      0, "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n", false);
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob());
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("<STD_End> End ...\r\n"), std::string::npos) << text.substr(0, 3000);
 }
 
 // The window's switches are flags of two words: "True" sets one, "False" clears it, and any
@@ -1483,7 +1519,8 @@ TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
 // The field being keyed: drawn in [Emulate] FieldActiveColor (here red) where its text was
 // black; with FieldInputStyle 1 its area is inverted too (black under the red text: 10,000
 // pixels and more of the 1,000 x 42-pixel area on the canvas). Leaving key-in draws it as
-// before.
+// before. The active colour is a drawing colour: a monochrome screen (ScreenColor absent,
+// "MONO") keys the field in black, so its inverted area shows no red at all.
 TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
   home.WriteIni("ACT.FRM", "Page 2 0 0 0 0 0 1 1 \"ACT\"\n"
                            "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 0 "
@@ -1492,9 +1529,11 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
   struct Case {
     const char* keys;
     long red_min, black_min;  // while keyed; black: more than before key-in (the text goes red)
+    long red_max;
   } const cases[] = {
-      {"FieldActiveColor=255,0,0\n", 100, -1000000},
-      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000},
+      {"ScreenColor=COLOR\nFieldActiveColor=255,0,0\n", 100, -1000000, 1000000},
+      {"ScreenColor=COLOR\nFieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000, 1000000},
+      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 0, 10000, 0},
   };
   auto count = [this](long* red, long* black) {
     Rgb shot = ColourScreenshot();
@@ -1526,6 +1565,7 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
       return red >= c.red_min && black - black_before >= c.black_min;
     });
     EXPECT_GE(red, c.red_min) << "the keyed field's text in FieldActiveColor";
+    EXPECT_LE(red, c.red_max) << "FieldActiveColor on a monochrome screen";
     EXPECT_GE(black - black_before, c.black_min) << "the keyed field's area inverted";
     ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
     WaitFor([&] {

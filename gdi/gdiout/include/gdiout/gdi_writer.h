@@ -27,8 +27,9 @@ const engine::WriterOps& GdiWriterOps();
 
 // Job start (0) and end (1) of Start_End_Signal (Start_End_SignalEmulate).
 void JobSignal(int type);
-// "/{IMGE}/": the abort dialog's end (CloseAbortDialog); "/{IMAGEPRINTEND}/": the end of
-// the job's document in job spool mode (ImagePrintSpoolEnd).
+// "/{IMGE}/": with PrintDlgMode 2 the abort dialog's end and the job document's
+// (CloseAbortDialog); "/{IMAGEPRINTEND}/": the end of the job's document in job spool mode
+// (ImagePrintSpoolEnd).
 void CloseAbortDialog();
 void ImagePrintSpoolEnd();
 // "/{RESO n}/": the drawing resolution of the EMF container road (-1: none).
