@@ -1592,7 +1592,7 @@ TEST_F(PreviewWindowTest, KeyInFieldWhereItsAttributesPutIt) {
   StartJobOf([&](int h) {
     return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWW") == 0 &&
            KyAttributen(h, "item", 1, "X=2100") == 0 && KyEndPage(h) == 0;
-  }, 1, "FieldActiveColor=255,0,0\nFieldInputStyle=1\n");
+  }, 1, "ScreenColor=COLOR\nFieldActiveColor=255,0,0\nFieldInputStyle=1\n");
   ASSERT_NO_FATAL_FAILURE(WindowOnFirstPage(1));
   ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
   // Red pixels, and those with black two pixels to their left or right (on the inverted area).
