@@ -182,6 +182,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
   const std::string form = form_arg ? form_arg : "";
   const char* const shown = form_arg ? form_arg : "(Null)";  // as Shown gives it, uncopied
   LogF(9, "KySetForm(%d,%s,%d)\r\n", handle, shown, mode);
+  const int given_mode = mode;  // recorded as given: the replay maps the letters again
   if (mode == 'R' || mode == 'r') mode = 1;
   if (mode == 'S' || mode == 's') mode = 0;
   const bool inner = mode == 3 || mode == 7;  // the engine's own reloads
@@ -254,7 +255,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
       std::string rec(268, '\0');
       rec[0] = 3;
       PutSlot(&rec, 1, recorded_path, kRecordPath - 1);
-      PutI32(&rec, 264, mode);
+      PutI32(&rec, 264, given_mode);
       RecordApiCall(rec);
     }
     if (!s.reprint) {  // LinkFormDataSave reads whether the linked-form memory is on

@@ -363,7 +363,8 @@ int CheckSpace(int handle, const char* record) {
         std::string rec(kCheckSpaceRecord, '\0');
         rec[0] = '\'';
         std::string name = record ? record : "";
-        size_t n = plat::SjisCutLength(name, kCheckSpaceRecord - 2);
+        // A Record name has up to 31 characters: it fills the slot, the record ends it.
+        size_t n = plat::SjisCutLength(name, kCheckSpaceRecord - 1);
         rec.replace(1, n, name, 0, n);
         RecordApiCall(rec);
       }

@@ -164,7 +164,7 @@ std::string AdjustText(const char* verb, int x, int y) {
 
 int Adjust(int handle, int x, int y) {
   KySession& s = Session();
-  LogF(9, "KyAdjust(%d,%d,%d)\r\n", handle, x, y);
+  LogF(9, "KyAdjust(%d,%d,%d)", handle, x, y);  // no line end, as it always was
   if (Remembering()) {
     LinkFormMemory& m = Memory();
     m.adjust_kind = kAdjKyAdjust;

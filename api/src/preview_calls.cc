@@ -115,8 +115,11 @@ void NotePageRecord(const std::string& record) {
   if (code == 3 && record.size() >= 268) {
     const int mode =
         RecordView(reinterpret_cast<const uint8_t*>(record.data()), record.size()).Int(264);
+    // The mode as the caller gave it: the letters stand for 1 (R, r) and 0 (S, s).
+    const bool form_only = mode == 0 || mode == 1 || mode == 'R' || mode == 'r' || mode == 'S' ||
+                           mode == 's';
     if (p.form_record.empty() && Session().recorded_pages == 0) p.form_record = record;
-    if ((mode == 0 || mode == 1) && record == p.form_record) return;
+    if (form_only && record == p.form_record) return;
   }
   p.open_page_carries = true;
 }

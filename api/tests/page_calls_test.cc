@@ -125,6 +125,22 @@ TEST_F(PageCallsTest, GetStatusOfAWrongHandleStays) {
   EXPECT_EQ(KyGetStatus(handle_), -1);
 }
 
+// The entry lines as the log has always written them: KyAdjust's runs on into the next line.
+TEST_F(PageCallsTest, EntryLinesOfTheLog) {
+  const std::string log = home.Path("debug.log");
+  Open("[Debug]\nDebug=ON\nLevel=260\nOutput=File\nFileName=" + log + "\n");
+  Load(form_);
+  KyAdjust(handle_, 5, -3);
+  KyCopy(handle_, 2);
+  const std::string h = std::to_string(handle_);
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("KyAdjust(" + h + ",5,-3)KyAdjust Str=[/{ADJT 5 -3}/]\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("KyCopy(" + h + ",2)\r\nKyCopy Str=[/{COPY 2}/]\r\n"), std::string::npos)
+      << text;
+}
+
 TEST_F(PageCallsTest, LinkedFormsResendTheirSettings) {
   Open("[LinkForm]\nLinkFormAPI=1\n");
   const std::string f = form_, g = home.Path("G.FRM");

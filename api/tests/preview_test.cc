@@ -360,6 +360,9 @@ TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
   // A name of 31 characters fills its slot without a zero; the value still starts at 32.
   const std::string name31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE";
   KyiOut(h, name31.c_str(), 77);
+  KyCheckSpace(h, name31.c_str());
+  // The mode as the caller gave it: the letter, not the number it stands for.
+  KySetForm(h, form_.c_str(), 'r');
   std::string fnc;
   for (const std::string& f : WorkFiles())
     if (fs::path(f).filename().string().rfind("FNC", 0) == 0) fnc = f;
@@ -377,7 +380,7 @@ TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
     recs.push_back(all.substr(at + 4, n));
     at += 4 + n;
   }
-  ASSERT_EQ(recs.size(), 7u);
+  ASSERT_EQ(recs.size(), 9u);
   auto i32 = [](const std::string& r, size_t at) {
     return static_cast<int32_t>(static_cast<uint8_t>(r[at]) | static_cast<uint8_t>(r[at + 1]) << 8 |
                                 static_cast<uint8_t>(r[at + 2]) << 16 |
@@ -405,6 +408,9 @@ TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
   EXPECT_EQ(recs[6].size(), 36u);
   EXPECT_EQ(recs[6].substr(1, 31), name31);
   EXPECT_EQ(i32(recs[6], 32), 77);
+  EXPECT_EQ(recs[7], "'" + name31);  // a Record name of 31 characters kept whole
+  EXPECT_EQ(recs[8][0], 3);
+  EXPECT_EQ(i32(recs[8], 264), 'r');
   EXPECT_EQ(KyQuit(h), 0);
   EXPECT_TRUE(WorkFiles().empty());
 }
