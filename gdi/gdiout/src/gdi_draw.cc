@@ -327,7 +327,8 @@ void PaintPatternRect(int x1, int y1, int x2, int y2, int pattern, int tint, pla
   j.dc->SelectBrush({false, colour});
   if (j.set.bitmap_reverse) {
     rop = plat::kNotSrcCopy;
-    j.dc->SetTextColor(j.set.text_color);
+    // The context's own text colour, as for pictures: TextColor is for the form's texts.
+    j.dc->SetTextColor(plat::kBlack);
     j.dc->SetBkColor(plat::kWhite);
   }
   j.dc->SetClipRect(x1, y1, x2, y2);
