@@ -1945,6 +1945,36 @@ TEST_F(GdioutText, TextInEveryDirectionMatchesPdfout) {
   }
 }
 
+// The fax-server printer ([FaxPress] Printer) at unequal resolutions takes its cells' width
+// from the vertical resolution, as a fax does: at MagnifyRatio 100,50 a full-width square is
+// drawn half as wide there as on another printer; at equal resolutions the key changes nothing.
+TEST_F(GdioutText, FaxServerPrinterTakesTheCellWidthVertically) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form = "Page 2 0 0 1 0 0 1 1 \"fax\"\n" +
+                           TextAt(400, 400, 3000, false, 0, plat::Utf8ToSjis("■"), 720) +
+                           kDataField;
+  struct Case {
+    const char* keys;
+    int percent;  // the square's width, as a share of its width on an ordinary printer
+  } const cases[] = {{"MagnifyRatio=100,50\n[FaxPress]\nPrinter=office\n", 50},
+                     {"MagnifyRatio=100,50\n[FaxPress]\nPrinter=another\n", 100},
+                     {"[FaxPress]\nPrinter=office\n", 100}};
+  auto width = [&](const std::string& keys) {
+    std::string pdf = PrintForm(form, keys);
+    if (pdf.empty()) return -1;
+    // Left of the data field (x 3000, 750 pixels at 100 dpi).
+    Ink g = Render(pdf, 1, 100, home.Path("fax-cell"));
+    InkBox b = BoxOf(g, 0, 0, 600, g.h);
+    return b.right - b.left + 1;
+  };
+  const int ordinary = width("");
+  ASSERT_GT(ordinary, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_NEAR(width(c.keys) * 100.0 / ordinary, c.percent, 10);
+  }
+}
+
 // In vertical writing "、" keeps its horizontal form and place (bottom left of its cell) while
 // TateRotate is on, and takes the vertical form's place (top right) with TateRotate=0.
 TEST_F(GdioutText, VerticalCommaFollowsTateRotate) {

@@ -110,14 +110,16 @@ std::vector<SortedPiece> g_sorted;
 TextExtent* g_extent = nullptr;
 
 // The cell in dots, l wide and m high: a device-dot cell as it is, else its 1/400 inch
-// rounded; on a fax of unequal resolutions the width is taken vertically too.
+// rounded; on a fax, or the fax server's printer, of unequal resolutions the width is taken
+// vertically too.
 void CellDots(const TextRun& r, int* l, int* m) {
   const Job& j = J();
   if (r.device_dots) {
     *l = r.cell.fullWidth, *m = r.cell.height;
     return;
   }
-  const bool fax_cell = j.set.output == kOutputFax && j.res_x != j.res_y;
+  const bool fax_cell =
+      (j.set.output == kOutputFax || j.set.fax_server_printer) && j.res_x != j.res_y;
   *l = fax_cell ? ToDeviceYRound(r.cell.fullWidth) : ToDeviceXRound(r.cell.fullWidth);
   *m = ToDeviceYRound(r.cell.height);
 }
