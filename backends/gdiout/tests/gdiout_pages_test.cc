@@ -443,6 +443,30 @@ TEST_F(GdioutPages, ImageOutputSlantedDashFollowsItsRuns) {
   }
 }
 
+// A dashed frame walks its outline once, clockwise: each edge starts past the thickness of the
+// edge before it and takes the phase where that one ended. Style 1 at 400 dpi is 23 dots on
+// and 20 off (43), code 3 is 7 dots; the box is 801 dots a side, so the right edge starts at
+// y 407 with phase 27 (16 dots off), the bottom at x 1193 with phase 4 (19 on), the left at
+// y 1193 with phase 24 (19 off).
+TEST_F(GdioutPages, ImageOutputDashedFrameWalksItsOutlineOnce) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  gditest::Ink g;
+  ASSERT_NO_FATAL_FAILURE(ImagePage(home, "dashframe",
+                                    "Box 1 3 0 0 1 400 400 1200 1200 0 0 0 0 \"1\" 0 0 0\n", "",
+                                    &g));
+  struct Case {
+    const char* where;
+    int x, y;
+    bool ink;
+  } const cases[] = {
+      {"right, the phase's off run", 1197, 420, false}, {"right, its next on run", 1197, 440, true},
+      {"bottom, first on run", 1180, 1197, true},      {"bottom, off run", 1160, 1197, false},
+      {"bottom, next on run", 1140, 1197, true},       {"left, first off run", 403, 1185, false},
+      {"left, next on run", 403, 1165, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(g.At(c.x, c.y), c.ink) << c.where;
+}
+
 // The frame of a box with rounded or cut corners shapes only the corners of its mask; the
 // others stay square. Boxes from 400 to 1600, corner size 150, frame code 3 (7 dots centred on
 // the box's lines).

@@ -1872,6 +1872,30 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
 }
 
+// BitmapReverse on a colour printer: the inverted picture's paper takes the context's own
+// text colour (black), not [Emulate] TextColor, which is the colour of the form's texts only.
+TEST_F(GdioutPictures, ReversedPictureIgnoresTextColor) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("HALF.BMP", gditest::LeftHalfBlackBmp());
+  home.WriteIni("HALF.FRM", "Page 2 0 0 1 0 0 1 1 \"half\"\nBitmap 400 400 800 800 \"" +
+                                home.Path("HALF.BMP") + "\" \"1\" 0 0\n" + kDataField);
+  for (const char* text : {"", "TextColor=255,0,0\n"}) {
+    SCOPED_TRACE(text);
+    printjob::JobSpec spec = Spec("delivery_slip", 1,
+                                  std::string("BitmapReverse=True\nOutputColor=True\n") + text);
+    spec.pages.assign(1, printjob::Page{home.Path("HALF.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    size_t before = device_.Docs(0).size();
+    ASSERT_EQ(printjob::RunJob(spec).quit, 0) << DebugLog();
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    home.WriteFile("rev.pdf", docs.back());
+    // 100 dpi: 4 form units a pixel; the picture covers 400..1200 both ways.
+    Colours c = RenderColours(home.Path("rev.pdf"), 100, home.Path("rev"));
+    EXPECT_EQ(Dominant(c, 102, 102, 198, 298), "white") << "the picture's ink half";
+    EXPECT_EQ(Dominant(c, 202, 102, 298, 298), "black") << "its paper half";
+  }
+}
+
 // In palette mode (a colour printer, ReflectPreviewColor "False") a 1-bit picture, a barcode
 // and the crossed box of a barcode that could not be made take their items' palette colour
 // (red) in place of BmpColor and BarColor (black).
@@ -2000,6 +2024,36 @@ TEST_F(GdioutText, TextInEveryDirectionMatchesPdfout) {
     }
     EXPECT_LT(Unmatched(want, got, 3), 0.1) << "pdfout ink missing";
     EXPECT_LT(Unmatched(got, want, 3), 0.1) << "ink pdfout does not have";
+  }
+}
+
+// The fax-server printer ([FaxPress] Printer) at unequal resolutions takes its cells' width
+// from the vertical resolution, as a fax does: at MagnifyRatio 100,50 a full-width square is
+// drawn half as wide there as on another printer; at equal resolutions the key changes nothing.
+TEST_F(GdioutText, FaxServerPrinterTakesTheCellWidthVertically) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form = "Page 2 0 0 1 0 0 1 1 \"fax\"\n" +
+                           TextAt(400, 400, 3000, false, 0, plat::Utf8ToSjis("■"), 720) +
+                           kDataField;
+  struct Case {
+    const char* keys;
+    int percent;  // the square's width, as a share of its width on an ordinary printer
+  } const cases[] = {{"MagnifyRatio=100,50\n[FaxPress]\nPrinter=office\n", 50},
+                     {"MagnifyRatio=100,50\n[FaxPress]\nPrinter=another\n", 100},
+                     {"[FaxPress]\nPrinter=office\n", 100}};
+  auto width = [&](const std::string& keys) {
+    std::string pdf = PrintForm(form, keys);
+    if (pdf.empty()) return -1;
+    // Left of the data field (x 3000, 750 pixels at 100 dpi).
+    Ink g = Render(pdf, 1, 100, home.Path("fax-cell"));
+    InkBox b = BoxOf(g, 0, 0, 600, g.h);
+    return b.right - b.left + 1;
+  };
+  const int ordinary = width("");
+  ASSERT_GT(ordinary, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_NEAR(width(c.keys) * 100.0 / ordinary, c.percent, 10);
   }
 }
 

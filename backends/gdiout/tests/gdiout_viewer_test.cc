@@ -151,12 +151,13 @@ TEST_F(GdioutViewer, FieldRectangleRecordsAndHighlights) {
   };
   // One page of the three repeats; its records and its page bitmap (true: black).
   auto page = [&](int count, int* slots, int mode, std::vector<Rect>* rects,
-                  std::vector<std::vector<bool>>* ink) {
+                  std::vector<std::vector<bool>>* ink,
+                  std::vector<std::string> texts = std::vector<std::string>(3, "WWWWWWWW")) {
     int n = -7;
     void* array = &n;
     execute(reinterpret_cast<void*>(1), 100, count, slots, mode, &n, &array);
     ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
-    for (int r = 1; r <= 3; ++r) ASSERT_EQ(KysOutn(h, "item", r, "WWWWWWWW"), 0);
+    for (int r = 1; r <= 3; ++r) ASSERT_EQ(KysOutn(h, "item", r, texts[r - 1].c_str()), 0);
     ASSERT_EQ(KyEndPage(h), 0);
     rects->clear();
     if (mode == -1) {
@@ -227,6 +228,14 @@ TEST_F(GdioutViewer, FieldRectangleRecordsAndHighlights) {
   // No record mode and no list: no records, nothing reversed.
   ASSERT_NO_FATAL_FAILURE(page(0, nullptr, -1, &listed, &plain));
   EXPECT_LT(black_share(plain, every[1]), 0.5);
+  // Blanks are pieces of the text as much as letters: an occurrence of blanks only has its
+  // record, as wide as three letters, and leading blanks start it at the field's start (the
+  // field is left-aligned), before the letter.
+  ASSERT_NO_FATAL_FAILURE(page(0, nullptr, 0, &listed, &plain, {"W", "  W", "   "}));
+  ASSERT_EQ(listed.size(), 3u) << "a record for each occurrence with data, blanks too";
+  EXPECT_EQ(listed[1].left, listed[0].left);
+  EXPECT_GT(listed[1].right, listed[0].right);
+  EXPECT_EQ(listed[2].right - listed[2].left, listed[1].right - listed[1].left);
   EXPECT_EQ(KyQuit(h), 0);
   dlclose(lib);
   unsetenv("PAXMERE_HOME");

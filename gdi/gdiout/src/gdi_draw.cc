@@ -327,7 +327,8 @@ void PaintPatternRect(int x1, int y1, int x2, int y2, int pattern, int tint, pla
   j.dc->SelectBrush({false, colour});
   if (j.set.bitmap_reverse) {
     rop = plat::kNotSrcCopy;
-    j.dc->SetTextColor(j.set.text_color);
+    // The context's own text colour, as for pictures: TextColor is for the form's texts.
+    j.dc->SetTextColor(plat::kBlack);
     j.dc->SetBkColor(plat::kWhite);
   }
   j.dc->SetClipRect(x1, y1, x2, y2);
@@ -469,13 +470,25 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
     const int lo = j.set.new_line_draw ? (w - 1) / 2 : 0, hi = j.set.new_line_draw ? w / 2 : 0;
     int period = 0;
     Runs(style, 1, 0, &period);
-    int run = Straight(x1 - lo, y1, x2 + hi, y1, style, w, false, frame_colour);
-    run += Straight(x2, y1 - lo, x2, y2 + hi, style, w, true, frame_colour,
-                    period ? run % period : 0);
-    run += Straight(x1 - lo, y2, x2 + hi, y2, style, w, true, frame_colour,
-                    period ? run % period : 0, true);
-    Straight(x1, y1 - lo, x1, y2 + hi, style, w, false, frame_colour, period ? run % period : 0,
-             true);
+    if (period == 0) {
+      Straight(x1 - lo, y1, x2 + hi, y1, style, w, false, frame_colour);
+      Straight(x2, y1 - lo, x2, y2 + hi, style, w, true, frame_colour);
+      Straight(x1 - lo, y2, x2 + hi, y2, style, w, true, frame_colour);
+      Straight(x1, y1 - lo, x1, y2 + hi, style, w, false, frame_colour);
+      return;
+    }
+    // Dashed: each edge starts past the thickness of the one before it, so every dot of the
+    // outline is walked once and the phase carries on where the last edge left it.
+    const int t = (x2 - x1 + 1) + (y2 - y1 - w + 1);
+    auto mod = [period](int v) { return ((v % period) + period) % period; };
+    Straight(x1 - lo, y1, x2 + hi, y1, style, w, false, frame_colour);
+    if (y1 + w - lo <= y2 + hi)
+      Straight(x2, y1 + w - lo, x2, y2 + hi, style, w, true, frame_colour, mod(x2 - x1 + 1));
+    if (x1 - lo <= x2 + hi - w)
+      Straight(x1 - lo, y2, x2 + hi - w, y2, style, w, true, frame_colour, mod(t), true);
+    if (y1 - lo <= y2 + hi - w)
+      Straight(x1, y1 - lo, x1, y2 + hi - w, style, w, false, frame_colour,
+               mod(t + x2 - x1 - w + 1), true);
     return;
   }
   // Shaped corners: the outline rounds or cuts only the corners of the mask (corners larger

@@ -129,14 +129,15 @@ void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, 
   if (width <= 0 || height <= 0 || count <= 0 || !blocks) return;
   // BitmapReverse: a printer whose driver inverts 1-bit pictures gets them inverted. The
   // inverting copy paints clear bits in the text colour and set bits in the background
-  // colour, so those two stay as they are (swapping them would invert the picture back).
+  // colour, so those two stay the context's own, black and white (swapping them would invert
+  // the picture back); TextColor is the colour of the form's texts, not of pictures.
   const bool reverse = j.set.bitmap_reverse && j.set.output != kOutputScreen;
   const plat::Rop rop = reverse ? plat::kNotSrcCopy : plat::kBrushWhereSet;
   plat::DeviceContext* const planes[] = {j.dc, j.second_plane};
   for (plat::DeviceContext* dc : planes) {
     if (!dc) continue;
     dc->SelectBrush({false, colour});
-    dc->SetTextColor(j.set.text_color);
+    dc->SetTextColor(plat::kBlack);
     dc->SetBkColor(plat::kWhite);
   }
   for (int b = 0, row = dy; b < count; ++b) {

@@ -274,6 +274,11 @@ int GetEmulateSettings() {
   s.reset_paper_info = false;
   if (s.output == kOutputPrinter) Flag("ResetPaperInfo", "True", "False", &s.reset_paper_info);
   ChoosePrinter(s);
+  // The fax server's printer lays its characters out as a fax does.
+  s.fax_server_printer =
+      s.output == kOutputPrinter &&
+      EqualNoCase(s.device,
+                  plat::ProfileString(kIni, "FaxPress", "Printer", "FAXPRESS API").c_str());
 
   auto ratio = Value("Emulate", "MagnifyRatio");
   s.magnify_x = s.magnify_y = 100;

@@ -28,6 +28,7 @@ struct Settings {
   int fax_program = 0;  // 1..5 with fax output
   bool output_color = false;
   std::string device, driver, port;  // the printer of the job
+  bool fax_server_printer = false;   // printer output to [FaxPress] Printer
   int spool_mode = 0;                // [SpoolMode] Mode: 0 a document per page
   int spool_page_max = 0;
   int optimization = 0;  // above 1 on a printer: the page's text sorted by font, drawn last

@@ -110,14 +110,16 @@ std::vector<SortedPiece> g_sorted;
 TextExtent* g_extent = nullptr;
 
 // The cell in dots, l wide and m high: a device-dot cell as it is, else its 1/400 inch
-// rounded; on a fax of unequal resolutions the width is taken vertically too.
+// rounded; on a fax, or the fax server's printer, of unequal resolutions the width is taken
+// vertically too.
 void CellDots(const TextRun& r, int* l, int* m) {
   const Job& j = J();
   if (r.device_dots) {
     *l = r.cell.fullWidth, *m = r.cell.height;
     return;
   }
-  const bool fax_cell = j.set.output == kOutputFax && j.res_x != j.res_y;
+  const bool fax_cell =
+      (j.set.output == kOutputFax || j.set.fax_server_printer) && j.res_x != j.res_y;
   *l = fax_cell ? ToDeviceYRound(r.cell.fullWidth) : ToDeviceXRound(r.cell.fullWidth);
   *m = ToDeviceYRound(r.cell.height);
 }
@@ -295,17 +297,22 @@ bool DrawUserCharacter(int x, int y, int l, int m, const std::string& ch, const 
 }
 
 // One character with its cell's top-left at (x, y) in pixels, the cell l wide and m high.
-void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const TextRun& r) {
-  const Settings& s = J().set;
-  const bool single = SingleByte(ch);
-  if (s.new_tate_270 && r.vertical && r.angle == 270 && single) l *= 2;
-  if (r.angle == 90 || r.angle == 270) std::swap(l, m);
+// The cell of a character turned by the text angle (l and m exchanged at 90 and 270) and the
+// origin moved to where GDI starts the turned text.
+void TurnCell(int* x, int* y, int* l, int* m, bool single, const TextRun& r) {
+  if (J().set.new_tate_270 && r.vertical && r.angle == 270 && single) *l *= 2;
+  if (r.angle == 90 || r.angle == 270) std::swap(*l, *m);
   switch (r.angle) {
-    case 90: y += l; break;
-    case 180: x += single ? l / 2 : l, y += m; break;
-    case 270: x += single ? m / 2 : m; break;
+    case 90: *y += *l; break;
+    case 180: *x += single ? *l / 2 : *l, *y += *m; break;
+    case 270: *x += single ? *m / 2 : *m; break;
     default: break;
   }
+}
+
+void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const TextRun& r) {
+  const bool single = SingleByte(ch);
+  TurnCell(&x, &y, &l, &m, single, r);
   FontRequest slot{ZenFace(r.face), l, m, r.angle, r.bold != 0, r.italic != 0};
   if (single) {
     if (r.angle == 90 || r.angle == 270) slot.width *= 2, slot.height /= 2;
@@ -316,6 +323,12 @@ void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const Text
   J().dc->SetBkOpaque(false);
   if (!single && DrawUserCharacter(x, y, l, m, ch, r)) return;
   if (!VerticalCharRule(ch, &x, &y, l, m, r, slot)) DrawAt(x, y, slot.height, r.angle, ch, r);
+}
+
+// A blank's piece in a recorded extent: where DrawCharacter would draw it, without drawing.
+void BlankExtent(int x, int y, int l, int m, size_t n, const TextRun& r) {
+  TurnCell(&x, &y, &l, &m, n == 1, r);
+  WidenExtent(x, y, n, r);
 }
 
 }  // namespace
@@ -391,7 +404,8 @@ void DrawText(const TextRun& r) {
     const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
     const size_t n = dbl ? 2 : 1;
     const std::string_view ch(t.data() + i, n);
-    // A blank leaves no ink: nothing is drawn for it.
+    // A blank leaves no ink: nothing is drawn for it, but a viewer's field rectangle holds
+    // it as it holds a letter (a field of blanks still has its place).
     if (ch != " " && ch != "\x81\x40") {
       long long cx = x;
       // Half-width characters among full-width ones in vertical writing stand a quarter of
@@ -437,6 +451,12 @@ void DrawText(const TextRun& r) {
                       std::string(ch), r);
         selected = -1, look_set = false;
       }
+    } else if (g_extent) {
+      long long cx = x;
+      if (!dbl && r.vertical && doubles > 0 && !(s.new_tate_270 && r.angle == 270))
+        cx += r.cell.halfWidth / 4;
+      BlankExtent(r.device_dots ? static_cast<int>(cx) : ToDeviceX(static_cast<int>(cx)),
+                  r.device_dots ? static_cast<int>(y) : ToDeviceY(static_cast<int>(y)), l, m, n, r);
     }
     long long dx = 0, dy = 0;
     if (dbl) {
