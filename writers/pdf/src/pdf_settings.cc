@@ -87,8 +87,9 @@ void PdfReadPageSettings() {
   PdfSettings& s = Settings();
   Faces("HanFontName", s.hanFontName);
   s.barFontName = Trim(Value("BarFontName"));
+  // Not set, or none of the codings: "None", whatever an earlier document used.
   std::string enc = Trim(Value("BitmapEncode"));
-  if (plat::SjisEqualNoCase(enc, "None")) s.bitmapEncode = 1;
+  s.bitmapEncode = 1;
   if (plat::SjisEqualNoCase(enc, "G3-1D")) s.bitmapEncode = 2;
   if (plat::SjisEqualNoCase(enc, "G3-2D")) s.bitmapEncode = 3;
   if (plat::SjisEqualNoCase(enc, "G4")) s.bitmapEncode = 4;

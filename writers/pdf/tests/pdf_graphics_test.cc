@@ -78,7 +78,7 @@ TEST_F(Graphics, LinesOfEveryKindAndWidth) {
 }
 
 TEST_F(Graphics, LineSettingsReplaceTheTables) {
-  WriteSettings("LineThick=3,6,9\nLineDash1=4,4\nLineDash2=1,2,3\nLineDash3=x,y\n");
+  WriteSettings("LineThick=3,6,9\nLineDash1=4,4\nLineDash2=1,2,3\nLineDash3=x,y\nBitmapEncode=G4\n");
   std::string path = Document({{PageSpec(), [] {
                                   return pdf::PdfDrawLine(0, 0, 10, 0, 1, 1, false) &&
                                          pdf::PdfDrawLine(0, 0, 10, 0, 2, 3, false) &&
@@ -92,7 +92,8 @@ TEST_F(Graphics, LineSettingsReplaceTheTables) {
 
   // The next document reads the keys again: what it no longer sets, or sets wrongly, is the
   // default once more, not what the document before had.
-  for (const char* keys : {"", "LineThick=\nLineDash1=4\n"}) {
+  EXPECT_EQ(pdf::Settings().bitmapEncode, 4);
+  for (const char* keys : {"", "LineThick=\nLineDash1=4\nBitmapEncode=G5\n"}) {
     SCOPED_TRACE(keys);
     WriteSettings(keys);
     std::string next = Document({{PageSpec(), [] {
@@ -104,6 +105,7 @@ TEST_F(Graphics, LineSettingsReplaceTheTables) {
     EXPECT_NE(g.find("2 w\r\n[7 5] 0 d\r\n"), std::string::npos);
     EXPECT_NE(g.find("8 w\r\n[14 10] 0 d\r\n"), std::string::npos);
     EXPECT_EQ(g.find("[4 4] 0 d"), std::string::npos);
+    EXPECT_EQ(pdf::Settings().bitmapEncode, 1) << "pictures uncoded again";
   }
 }
 
