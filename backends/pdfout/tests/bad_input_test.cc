@@ -97,6 +97,35 @@ TEST_F(BadInputTest, DiskFullMidJob) {
   EXPECT_TRUE(r.stray.empty());
 }
 
+// A linearizer that cannot write its copy (the file size limit lies between the document and
+// its larger linearized form) leaves the document as written: the job keeps its complete,
+// unoptimized file and succeeds.
+TEST_F(BadInputTest, OptimizeThatCannotWriteKeepsTheFileAndTheJob) {
+  std::string form = Form("a.frm", kLineForm);
+  std::vector<printjob::Page> pages;
+  for (int i = 0; i < 2; ++i)
+    pages.push_back({form, {Value("NAME", "page " + std::to_string(i))}});
+  printjob::JobResult plain = Run(pages);
+  ASSERT_TRUE(plain.ok()) << plain.quit;
+  struct stat st {};
+  ASSERT_EQ(stat(plain.file.c_str(), &st), 0);
+  struct rlimit was {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit small = was;
+  small.rlim_cur = static_cast<rlim_t>(st.st_size) + 64;  // the linearization dictionary is 157
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  printjob::JobResult r = Run(pages, "UseOptimize=True\n");
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r.quit, 0);
+  ASSERT_FALSE(r.file.empty());
+  EXPECT_TRUE(r.stray.empty());
+  EXPECT_TRUE(QpdfOk(r.file));
+  EXPECT_EQ(Slurp(r.file).find("/Linearized"), std::string::npos);
+  EXPECT_EQ(TextOf(r.file, 2), TextOf(plain.file, 2));
+}
+
 // Pages with nothing to print: without a loaded form, and with a form but no data (the
 // engine prints a page only once it received data). Neither leaves a file or a working file:
 // a document that ends without a page is discarded.

@@ -622,6 +622,7 @@ void PdfAbortDocument() {
 
 int PdfEndDocument() {
   PdfDocumentState& d = Doc();
+  d.unoptimized = false;
   if (d.fd < 0) return -1;
   PdfPlaceAllStreams();  // a failure marks the document failed
   if (d.failed || d.pageObjects.empty()) {
@@ -703,7 +704,10 @@ int PdfEndDocument() {
   int result = 1;
   if (Settings().useOptimize && g_linearizer) {
     const int lin = g_linearizer(d.workName.c_str());
-    if (lin < 0 && lin != kLinOnePage) result = 0;
+    if (lin < 0 && lin != kLinOnePage) {
+      result = 0;
+      d.unoptimized = true;
+    }
   }
   // A name of the caller's replaces what is there; a name of ours that another process has
   // taken since it was chosen is given up for another free one.
@@ -716,6 +720,7 @@ int PdfEndDocument() {
     committed = plat::CommitWorkFile(d.workName, d.fileName, false, true);
   }
   if (!committed) {
+    d.unoptimized = false;  // nothing was kept
     int err = errno;
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),

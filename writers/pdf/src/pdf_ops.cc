@@ -73,10 +73,11 @@ constexpr engine::WriterOps kOps = [] {
 
 // A document that could not be finished is reported, with its file status when its file
 // failed, and so is a job whose pages failed: the caller must not take a job without its
-// file for a success.
+// file for a success. A document whose linearizer failed is complete and kept as written:
+// only the optimization is missing, which is no failure of the job.
 void PdfEndOpenDocument() {
   PdfDocumentState& d = Doc();
-  if (d.fd >= 0 && PdfEndDocument() == 0) {
+  if (d.fd >= 0 && PdfEndDocument() == 0 && !d.unoptimized) {
     if (d.fileStatus != 0) {
       d.stopFlag = true;
       if (d.jobStatus == 0) d.jobStatus = d.fileStatus;

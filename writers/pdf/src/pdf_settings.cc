@@ -1,7 +1,9 @@
 // The [PDF] section of QZREPORT.INI and [GaijiFontName]. Flags follow the system's rule:
 // "True" and "False" in any case set them, any other text leaves them as they were. Lists
 // are split at commas with double quotes dropped, at most 20 items.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "pdfwriter/pdf_writer.h"
 #include "platform/profile.h"
@@ -85,8 +87,9 @@ void PdfReadPageSettings() {
   PdfSettings& s = Settings();
   Faces("HanFontName", s.hanFontName);
   s.barFontName = Trim(Value("BarFontName"));
+  // Not set, or none of the codings: "None", whatever an earlier document used.
   std::string enc = Trim(Value("BitmapEncode"));
-  if (plat::SjisEqualNoCase(enc, "None")) s.bitmapEncode = 1;
+  s.bitmapEncode = 1;
   if (plat::SjisEqualNoCase(enc, "G3-1D")) s.bitmapEncode = 2;
   if (plat::SjisEqualNoCase(enc, "G3-2D")) s.bitmapEncode = 3;
   if (plat::SjisEqualNoCase(enc, "G4")) s.bitmapEncode = 4;
@@ -95,6 +98,11 @@ void PdfReadPageSettings() {
   s.adjustX = adjust.size() > 0 ? std::atoi(adjust[0].c_str()) : 0;
   s.adjustY = adjust.size() > 1 ? std::atoi(adjust[1].c_str()) : 0;
   Flag("UseFlatDecode", s.useFlatDecode);
+  // Every document reads the line tables afresh: a key it no longer sets, or sets wrongly,
+  // gives the default, not what an earlier document of the process had.
+  const PdfSettings defaults;
+  std::copy(std::begin(defaults.lineThick), std::end(defaults.lineThick), s.lineThick);
+  std::copy(std::begin(defaults.lineDash), std::end(defaults.lineDash), s.lineDash);
   std::vector<std::string> thick = List(Value("LineThick"));
   for (size_t i = 0; i < thick.size() && i < 6; ++i)
     s.lineThick[i + 1] = std::atoi(thick[i].c_str());

@@ -78,7 +78,7 @@ TEST_F(Graphics, LinesOfEveryKindAndWidth) {
 }
 
 TEST_F(Graphics, LineSettingsReplaceTheTables) {
-  WriteSettings("LineThick=3,6,9\nLineDash1=4,4\nLineDash2=1,2,3\nLineDash3=x,y\n");
+  WriteSettings("LineThick=3,6,9\nLineDash1=4,4\nLineDash2=1,2,3\nLineDash3=x,y\nBitmapEncode=G4\n");
   std::string path = Document({{PageSpec(), [] {
                                   return pdf::PdfDrawLine(0, 0, 10, 0, 1, 1, false) &&
                                          pdf::PdfDrawLine(0, 0, 10, 0, 2, 3, false) &&
@@ -89,6 +89,24 @@ TEST_F(Graphics, LineSettingsReplaceTheTables) {
   EXPECT_NE(f.find("3 w\r\n[4 4] 0 d\r\n"), std::string::npos);
   EXPECT_NE(f.find("9 w\r\n[14 10] 0 d\r\n"), std::string::npos) << "three items: default kept";
   EXPECT_NE(f.find("10 w\r\n[20 15] 0 d\r\n"), std::string::npos) << "not numbers: default kept";
+
+  // The next document reads the keys again: what it no longer sets, or sets wrongly, is the
+  // default once more, not what the document before had.
+  EXPECT_EQ(pdf::Settings().bitmapEncode, 4);
+  for (const char* keys : {"", "LineThick=\nLineDash1=4\nBitmapEncode=G5\n"}) {
+    SCOPED_TRACE(keys);
+    WriteSettings(keys);
+    std::string next = Document({{PageSpec(), [] {
+                                    return pdf::PdfDrawLine(0, 0, 10, 0, 1, 1, false) &&
+                                           pdf::PdfDrawLine(0, 0, 10, 0, 2, 3, false);
+                                  }}});
+    ASSERT_FALSE(next.empty());
+    std::string g = Slurp(next);
+    EXPECT_NE(g.find("2 w\r\n[7 5] 0 d\r\n"), std::string::npos);
+    EXPECT_NE(g.find("8 w\r\n[14 10] 0 d\r\n"), std::string::npos);
+    EXPECT_EQ(g.find("[4 4] 0 d"), std::string::npos);
+    EXPECT_EQ(pdf::Settings().bitmapEncode, 1) << "pictures uncoded again";
+  }
 }
 
 TEST_F(Graphics, BoxCorners) {

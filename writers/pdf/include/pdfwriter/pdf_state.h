@@ -136,6 +136,7 @@ struct PdfDocumentState {
   std::string workName;      // the temporary name the file is written under
   bool createdName = false;  // fileName was chosen here (a free name), not given
   bool failed = false;       // a write failed: the document is discarded at its end
+  bool unoptimized = false;  // the last document's linearizer failed: its file was kept
   long long byteCount = 0;
   int nextObject = 1;
   // They grow with the pages: kept mostly on file (spill_table.h).
