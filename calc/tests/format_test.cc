@@ -107,6 +107,13 @@ TEST_F(FormatTest, MorePictures) {
   // A picture too long for the 256-byte layout area.
   EXPECT_EQ(Status("FORMAT(1, \"9" + std::string(300, 'x') + "\")"), 1004);
   EXPECT_EQ(Status("FORMAT(1, \"" + std::string(100, 'x') + "9\")"), 1004);
+  // At most 63 bytes are held back before the number, whatever picture byte ends them.
+  for (const char* after : {"9", ".9", "."}) {
+    EXPECT_EQ(Status("FORMAT(1, \"" + std::string(64, 'x') + after + "\")"), 1004) << after;
+    EXPECT_EQ(Value("FORMAT(1, \"" + std::string(63, 'x') + after + "\")").substr(0, 65),
+              "C:" + std::string(63, 'x'))
+        << after;
+  }
 }
 
 TEST_F(FormatTest, Settings) {
