@@ -403,6 +403,8 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
         break;
     }
   }
+  // Literal bytes running straight into the point were never checked inside the loop.
+  if (L.held.size() > kFormatHeld) return FCL_E_TEXT_LONG;
   if (L.cut) {
     // The minus text filled every integer position and cut a digit: the mark stands in its
     // place, blanks after it keep the width.

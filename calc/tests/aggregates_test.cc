@@ -70,6 +70,32 @@ TEST_F(AggregatesTest, RunningTotalsOverPages) {
   EXPECT_EQ(Value("MAX(f)"), "N:0");
 }
 
+// SUM's debug lines: the page change, every value added, an occurrence without value, the
+// slot cleared on the last page and the advanced index, in that order.
+TEST_F(AggregatesTest, SumDebugLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  fcl::G().sink = [](const char* text, int level) {
+    lines.push_back(std::to_string(level) + " " + text);
+  };
+  Init(1);
+  cb.question = -1;
+  cb.page = {2, {4, std::nullopt, 6}, true};
+  fcl::G().debug = true;
+  EXPECT_EQ(Value("SUM(f)"), "N:10");
+  fcl::G().debug = false;
+  fcl::G().sink = nullptr;
+  std::vector<std::string> want = {
+      "4 wErr=[2], iPage=[1]\n",
+      "4 _sum() abResult=[4.000000], Sum_Result[0]=[4.000000]",
+      "4 CallBack Error (idx=[0], Sum_Result=[4.000000])\n",
+      "4 _sum() abResult=[6.000000], Sum_Result[0]=[10.000000]",
+      "4 Sum_Result[0] <== 0\n",
+      "4 Last (idx=[1])\n",
+  };
+  EXPECT_EQ(lines, want);
+}
+
 TEST_F(AggregatesTest, SlotsPerPosition) {
   Init(1);
   cb.question = -1;

@@ -107,6 +107,13 @@ TEST_F(FormatTest, MorePictures) {
   // A picture too long for the 256-byte layout area.
   EXPECT_EQ(Status("FORMAT(1, \"9" + std::string(300, 'x') + "\")"), 1004);
   EXPECT_EQ(Status("FORMAT(1, \"" + std::string(100, 'x') + "9\")"), 1004);
+  // At most 63 bytes are held back before the number, whatever picture byte ends them.
+  for (const char* after : {"9", ".9", "."}) {
+    EXPECT_EQ(Status("FORMAT(1, \"" + std::string(64, 'x') + after + "\")"), 1004) << after;
+    EXPECT_EQ(Value("FORMAT(1, \"" + std::string(63, 'x') + after + "\")").substr(0, 65),
+              "C:" + std::string(63, 'x'))
+        << after;
+  }
 }
 
 TEST_F(FormatTest, Settings) {
@@ -126,6 +133,30 @@ TEST_F(FormatTest, Settings) {
   EXPECT_EQ(Fmt("FORMAT2", -12, "AZZZ9"), "C:A -12");
   EXPECT_EQ(Fmt("FORMAT", -12, "CRZZZ9"), "C:CR12");
   EXPECT_EQ(Fmt("FORMAT2", 12, "CRZZZ9"), "C:    12");
+}
+
+// The debug lines: the picture, the scan, the digit routine's two lines, the value as laid
+// out and the result.
+TEST_F(FormatTest, DebugLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  fcl::G().sink = [](const char* text, int level) {
+    lines.push_back(std::to_string(level) + " " + text);
+  };
+  fcl::G().debug = true;
+  EXPECT_EQ(Fmt("FORMAT", -1234.5, "ZZZ,ZZ9.99"), "C: -1,234.50");
+  fcl::G().debug = false;
+  fcl::G().sink = nullptr;
+  const std::string f = "[Format\x8A\xD6\x90\x94] ";
+  std::vector<std::string> want = {
+      "4 " + f + "\x8F\x91\x8E\xAE=[ZZZ,ZZ9.99]\r\n",
+      "4 " + f + "Search=[2], Shou=[2], Sei=[6]\r\n",
+      "4 [_fcvt2\x8A\xD6\x90\x94] Val=[-1.234500E+03], Digit=[2]\r\n",
+      "4           DestValue[123450] Sign[1] Dec[4]\r\n",
+      "4 " + f + "Val=[-1234.500000], fcvt=[123450], Dec=[4], Sign=[1]\r\n",
+      "4 " + f + "Ret=[ -1,234.50 (C)]\r\n",
+  };
+  EXPECT_EQ(lines, want);
 }
 
 }  // namespace
