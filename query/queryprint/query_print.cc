@@ -132,7 +132,8 @@ int ExecQuery(int handle, const Host& host) {
         }
       }
       if (form_column.empty() && !form_set) {
-        if (host.set_form(handle, Resolve(base).c_str(), mode) == 0) form_set = true;
+        int s = host.set_form(handle, Resolve(base).c_str(), mode);
+        form_set = host.form_is_set ? host.form_is_set() : s == 0;
       }
     }
   }

@@ -360,3 +360,38 @@ TEST_F(QueryReport, StatusesOfTheQueryExports) {
   EXPECT_EQ(KyQuit(h), 0);
   KyqFreeDriver(nullptr);
 }
+
+// The form a query definition names is set with KySetForm, and whether a form is set is the
+// report writer's own state, not the answer the caller sees: a failure the settings ignore
+// answers 0, yet leaves no form, so KyExecQuery stops with -551 and no row is read.
+TEST_F(QueryReport, IgnoredFormFailureLeavesNoForm) {
+  PAXTEST_REQUIRE_TOOL("sqlite3");
+  std::string db = home.Path("t.db");
+  ASSERT_EQ(paxtest::RunTool({"sqlite3", db, "CREATE TABLE t(id INTEGER); INSERT INTO t VALUES(7);"})
+                .exit_code,
+            0);
+  mkdir(home.Path("pdf").c_str(), 0755);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                    "\n[ReportWriter]\nIgnoreErrors=-30\n"
+                                    "[Debug]\nDebug=ON\nLevel=2047\nOutput=File\nFileName=" +
+                                    home.Path("trace.log") + "\n");
+  home.WriteIni("t.qry",
+                "[APPLICATION]\nNAME=test\nVERSION=1\n[FILEOPTION]\nREPORTFILE=" +
+                    home.Path("missing.frm") +
+                    "\nMODE=5\n[DATABASE]\nKIND=ODBC\nCONNECT=DRIVER=SQLite3\nTABLE_COUNT=1\n"
+                    "DB1=t\n[DB1]\nCOUNT=0\n[QUERY]\nCOUNT=1\n"
+                    "[COL1]\nFIELD=id\nDISP=SELECT\nPRINT=ID\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetQuery(h, 0, ("Database=" + db).c_str(), home.Path("t.qry").c_str(), 0), 0)
+      << KyqLastError(nullptr);
+  EXPECT_EQ(KyExecQuery(h), -551);
+  EXPECT_EQ(KyQuit(h), 0);
+  KyqFreeDriver(nullptr);
+  std::string log = paxtest::ReadAll(home.Path("trace.log"));
+  EXPECT_NE(log.find("+KySetForm(" + std::to_string(h) + ", \"" + home.Path("missing.frm") +
+                     "\", 5) = [-30]"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("KysOut("), std::string::npos);
+}

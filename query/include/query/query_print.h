@@ -16,6 +16,9 @@ struct Host {
   int (*end_doc)(int handle) = nullptr;
   int (*set_doc_name2)(int handle, const char* name) = nullptr;
   bool form_set = false;   // KySetForm was called: its saved name and mode are the form
+  // Whether the last KySetForm set a form, read after the one KyExecQuery makes itself: its
+  // answer to the caller may be an ignored error turned into 0. Without it, that answer.
+  bool (*form_is_set)() = nullptr;
   std::string saved_form;  // SavedFormName
   int saved_mode = 0;      // SavedFormMode
   bool auto_form_query = false;  // [ReportWriter] AutoFormQuery

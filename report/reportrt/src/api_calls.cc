@@ -266,6 +266,7 @@ PAXMERE_EXPORT int KyExecQuery(int h) {
         host.end_doc = KyEndDoc;
         host.set_doc_name2 = KySetDocName2;
         host.form_set = a.form_set;
+        host.form_is_set = [] { return A().form_set; };
         host.saved_form = a.saved_form;
         host.saved_mode = a.saved_mode;
         host.auto_form_query = S().auto_form_query;
