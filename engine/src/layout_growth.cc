@@ -509,6 +509,7 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
   const SubFormRecord* s = SubFormAt(f0.CopyLink);
   if (!CollectBoxCorners()) return false;
   int nmin = INT32_MIN, nmax = INT32_MAX;
+  int nmin_at = -1, nmax_at = -1;  // the list entries that gave them, for the log
   // Only the points strictly inside the merged span can count.
   const std::vector<int>& order = vertical ? L.corners_by_y : L.corners_by_x;
   auto key = [&](int i) { return vertical ? L.corners[i].y : L.corners[i].x; };
@@ -518,19 +519,15 @@ bool SplitBoxesAroundField(const Rect& first, const Rect& last, const std::vecto
   for (auto it = from; it != order.end() && key(*it) < span_hi; ++it) {
     const CornerPoint& p = L.corners[*it];
     if (s && (p.x < s->X1 || p.x > s->X2 || p.y < s->Y1 || p.y > s->Y2)) continue;
-    if (vertical) {
-      if (!(R.y1 < p.y && p.y < R.y2)) continue;
-      if (p.x < R.x1 && p.x > nmin) nmin = p.x;
-      if (p.x > R.x2 && p.x < 29999 && p.x < nmax) nmax = p.x;
-    } else {
-      if (!(R.x1 < p.x && p.x < R.x2)) continue;
-      if (p.y < R.y1 && p.y > nmin) nmin = p.y;
-      if (p.y > R.y2 && p.y < 29999 && p.y < nmax) nmax = p.y;
-    }
+    const int across = vertical ? p.x : p.y;
+    if (vertical ? !(R.y1 < p.y && p.y < R.y2) : !(R.x1 < p.x && p.x < R.x2)) continue;
+    if (across < (vertical ? R.x1 : R.y1) && across > nmin) nmin = across, nmin_at = *it;
+    if (across > (vertical ? R.x2 : R.y2) && across < 29999 && across < nmax)
+      nmax = across, nmax_at = *it;
   }
-  if (nmin != INT32_MIN && nmax != INT32_MAX)
-    EngineLog(8, "nMin=[%d](Idx=[%d],Kind=[%d]), nMax=[%d](Idx=[%d],Kind=[%d])", nmin, 0, 0, nmax,
-              0, 0);
+  if (nmin_at >= 0 && nmax_at >= 0)
+    EngineLog(8, "nMin=[%d](Idx=[%d],Kind=[%d]), nMax=[%d](Idx=[%d],Kind=[%d])", nmin, nmin_at,
+              L.corners[nmin_at].kind, nmax, nmax_at, L.corners[nmax_at].kind);
   if (vertical) {
     if (nmin != INT32_MIN) R.x1 = nmin;
     if (nmax != INT32_MAX) R.x2 = nmax;

@@ -28,6 +28,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
+#include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "layout_state.h"
 #include "page_loop.h"
@@ -143,6 +144,7 @@ int FormCopyExeSub(int final) {
   for (const RensyaCopy& c : R.copies)
     for (const FieldRecord& f : c.fields) t.field.rec[t.field.count++] = f;
   Layout().first_copied_field = first_field;
+  if (Build().layout.label_field_count) WorkTables().label_fields += static_cast<int>(fields);
   t.slot_count += static_cast<int>(slots);
   RecomputeFieldSlotsFrom(first_field);
   int slot = t.field_slot_start[first_field];

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "abi/status.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/form.h"
@@ -16,6 +17,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
+#include "engine/work_tables.h"
 #include "layout_state.h"
 #include "link_fields.h"
 #include "platform/profile.h"
@@ -602,6 +604,7 @@ void StoreSubFormFieldData(int f, int slot) {
   }
   t.field.count += n - 1;
   t.slot_count += n - 1;
+  if (Build().layout.label_field_count) WorkTables().label_fields += n - 1;
   RecomputeFieldSlotsFrom(base);
   for (int k = 1; k < n; ++k) {
     int to = t.field_slot_start[base + k - 1];

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "../src/layout_state.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "testing/temp_home.h"
 
@@ -107,6 +109,21 @@ inline void OnPage() {
   }
   Pages().push_back(p);
   engine::FieldsOut();
+}
+
+// The field count and the dot layer's label field count the last page was output with.
+struct PageCounts {
+  int fields = -1, label_fields = -1;
+};
+inline PageCounts& LastPageCounts() {
+  static PageCounts counts;
+  return counts;
+}
+
+// The dot build a test runs under; it outlives the test body, whose tear-down still runs under it.
+inline engine::EngineBuild& DotTestBuild() {
+  static engine::EngineBuild build;
+  return build;
 }
 
 // --- Form line builders --------------------------------------------------------------------
@@ -259,6 +276,18 @@ class LayoutTest : public paxtest::HomeTest {
     engine::ResetEngineState();
     engine::ResetEngineStatus();
     Pages().clear();
+  }
+  // The rest of the test runs under the dot build, each page keeping its counts.
+  engine::EngineBuild& UseDotBuild() {
+    DotTestBuild() = engine::DotBuild();
+    descriptor_.build = &DotTestBuild();
+    engine::RegisterBackend(&descriptor_);
+    LastPageCounts() = {};
+    writer_.Page_Out = [] {
+      LastPageCounts() = {engine::Tables().field.count, engine::WorkTables().label_fields};
+      OnPage();
+    };
+    return DotTestBuild();
   }
   // Writes and loads a form; the status of the READ.
   int Load(const std::string& form, const std::string& name = "REPORT.FRM") {

@@ -34,7 +34,30 @@ std::vector<std::string>& Logged() {
   static std::vector<std::string> lines;
   return lines;
 }
-void KeepLine(const char* text, int) { Logged().push_back(plat::SjisToUtf8(text)); }
+// The neighbour cell bounds of each merge as "nMin nMax", when the entries the log names are
+// points of the corner list with those values and a kind the list gives (1 to 13).
+std::vector<std::string>& Bounds() {
+  static std::vector<std::string> bounds;
+  return bounds;
+}
+void CheckBounds(const char* text) {
+  int v[2], idx[2], kind[2];
+  if (sscanf(text, "nMin=[%d](Idx=[%d],Kind=[%d]), nMax=[%d](Idx=[%d],Kind=[%d])", &v[0], &idx[0],
+             &kind[0], &v[1], &idx[1], &kind[1]) != 6)
+    return;
+  const std::vector<engine::CornerPoint>& c = engine::Layout().corners;
+  for (int k = 0; k < 2; ++k) {
+    const bool named = idx[k] >= 0 && idx[k] < static_cast<int>(c.size()) &&
+                       (c[idx[k]].x == v[k] || c[idx[k]].y == v[k]) &&
+                       c[idx[k]].kind == kind[k] && kind[k] >= 1 && kind[k] <= 13;
+    if (!named) return Bounds().push_back(std::string("unnamed: ") + text);
+  }
+  Bounds().push_back(std::to_string(v[0]) + " " + std::to_string(v[1]));
+}
+void KeepLine(const char* text, int) {
+  CheckBounds(text);
+  Logged().push_back(plat::SjisToUtf8(text));
+}
 bool LoggedLine(const std::string& line) {
   return std::find(Logged().begin(), Logged().end(), line) != Logged().end();
 }
@@ -44,6 +67,7 @@ class Merge : public LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     Logged().clear();
+    Bounds().clear();
     engine::SetEngineLogSink(KeepLine);
     engine::State().trace_level = 1;
   }
@@ -80,7 +104,8 @@ TEST_F(Merge, EmptyCellsJoinTheCellAbove) {
     EXPECT_EQ(p.LinesAt(701, y, 1100, y), 1) << y;
   }
   EXPECT_EQ(p.LinesAt(100, 1400, 1100, 1400), 1);  // below the merged cells: untouched
-  // The merged area and each rule cut through are logged.
+  // The merged area, the column rules it widens to and each rule cut through are logged.
+  EXPECT_EQ(Bounds(), std::vector<std::string>{"400 700"});
   EXPECT_TRUE(LoggedLine("ﾌｨｰﾙﾄﾞの座標=[450,1020,624,1078], 除去座標=[400,1020,700,1378]"));
   for (int y : {1100, 1200, 1300})
     EXPECT_TRUE(LoggedLine("領域左側から領域右側へ突き抜けてる罫線 X[100,1100] Y[" +
@@ -116,6 +141,7 @@ TEST_F(Merge, SideBySideCellsJoinTheCellOnTheLeft) {
     EXPECT_EQ(p.LinesAt(x, 701, x, 1100), 1) << x;
   }
   for (int x : {1400, 1500}) EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 1) << x;  // right of them
+  EXPECT_EQ(Bounds(), std::vector<std::string>{"400 700"});
   for (int x : {1100, 1200, 1300})
     EXPECT_TRUE(LoggedLine("<横> 領域左側から領域右側へ突き抜けてる罫線 X[" + std::to_string(x) +
                            "," + std::to_string(x) + "] Y[100,1100]"))
@@ -404,3 +430,4 @@ TEST_F(Merge, CornerListMatchesThePairRules) {
 
 }  // namespace
 }  // namespace layouttest
+

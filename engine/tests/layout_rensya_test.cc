@@ -143,17 +143,16 @@ TEST_F(Labels, DotBuildSheetAndItsCounts) {
   const std::string form = PageLine() +
                            "RensyaInf 0 600 300 100 100 690 390 100 100 1300 1000 0 -1\n" +
                            FieldLine("NAME", 10, 150, 150);
-  // The registered build outlives the test body: the fixture's tear-down still runs under it.
-  static engine::EngineBuild dot;
-  dot = engine::DotBuild();
-  descriptor_.build = &dot;
-  engine::RegisterBackend(&descriptor_);
+  engine::EngineBuild& dot = UseDotBuild();
   ASSERT_EQ(Load(form), 0);
   const int own = engine::Tables().field.count;
   EXPECT_EQ(engine::WorkTables().label_fields, own);
   FillLabels(6);
   ASSERT_EQ(Pages().size(), 1u);
   EXPECT_EQ(Pages()[0].Texts("NAME").size(), 6u);
+  // On the sheet the layer works on every field the copies added.
+  EXPECT_EQ(LastPageCounts().fields, own + 5);
+  EXPECT_EQ(LastPageCounts().label_fields, own + 5);
   EXPECT_EQ(engine::Tables().field.count, own);
   EXPECT_EQ(engine::WorkTables().label_fields, own);
   EXPECT_TRUE(Geometry() == as_read_);

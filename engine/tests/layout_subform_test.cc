@@ -425,6 +425,27 @@ TEST_F(Room, GrowingFieldStretchesTheRecord) {
   EXPECT_TRUE(Geometry() == as_read_);
 }
 
+// In the dot build the layer works on the fields a page added: the copies of a Record and the
+// lines of a growing field raise the label field count with the field count.
+TEST_F(Room, DotBuildCountsGrowingFieldLinesAsLabelFields) {
+  UseDotBuild();
+  std::string f = PageLine();
+  f += SubFormLine({"S", 0, 1000, 2000, 1800});
+  f += RecordLine({"R", 0, 0, 2000, 100});
+  f += FieldLine("NOTE", 4, 100, 1010, 0, "NOTE");
+  ASSERT_EQ(Load(f), 0);
+  const int own = engine::Tables().field.count;
+  Send("/{SUBF S}/");
+  ASSERT_EQ(Recs("R"), 0);
+  Field("NOTE", "AAAABBBBCC");  // the copy and two more lines
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  EXPECT_EQ(Pages()[0].Texts("NOTE"), (std::vector<std::string>{"AAAA", "BBBB", "CC"}));
+  EXPECT_EQ(LastPageCounts().fields, own + 3);
+  EXPECT_EQ(LastPageCounts().label_fields, own + 3);
+  EXPECT_EQ(engine::WorkTables().label_fields, own);
+}
+
 // The lines a growing field adds take the attributes sent for the field: each line of the
 // text moves with an X given for it.
 TEST_F(Room, GrowingFieldLinesTakeTheFieldsAttributes) {
