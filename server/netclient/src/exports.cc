@@ -212,6 +212,9 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
   int64_t result = kExchangeFailed;
   std::string temp;
   int out = -1;
+  // Set once the file's bytes are all off the connection: a failure here after that (the
+  // file or callback could not take them) leaves the connection in step and usable.
+  bool in_step = false;
   int code = c.ctx.Protect([&] {
     c.request->sendPacket(*c.dout);
     c.reply->readPacket(*c.din);
@@ -226,6 +229,10 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
       size = hi * 4294967296LL + lo;
     }
     if (size <= 0) return;
+    const bool inside = c.reply->available() > 0;
+    if (inside && (size > INT32_MAX || size != c.reply->available()))
+      c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "Illegal Receive Packet Size");
+    in_step = inside;
     if (!cb) {
       // A work file of our own beside the name (exclusive, no link followed), renamed when
       // whole: a link planted under a predictable name is never written through. The file is
@@ -242,18 +249,17 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
       return plat::WriteAll(out, p, n);
     };
     int64_t count = 0;
-    if (c.reply->available() == 0) {
+    if (!inside) {
       std::vector<uint8_t> piece(srv::kFilePiece);
       while (count < size) {
         size_t want = static_cast<size_t>(std::min<int64_t>(size - count, srv::kFilePiece));
         c.din->readFully(piece.data(), 0, want);
+        in_step = count + static_cast<int64_t>(want) == size;
         if (!take(piece.data(), want))
           c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, cb ? "user stream() = %s" : "fwrite() = %s", "Disk Full");
         count += static_cast<int64_t>(want);
       }
     } else {
-      if (size > INT32_MAX || size != c.reply->available())
-        c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "Illegal Receive Packet Size");
       const uint8_t* p = c.reply->data() + c.reply->position();
       if (!take(p, static_cast<size_t>(size)))
         c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, cb ? "user stream() = %s" : "fwrite() = %s", "Disk Full");
@@ -274,7 +280,10 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
   if (out >= 0) close(out);
   if (!temp.empty()) unlink(temp.c_str());
   if (code != 0) {
-    Break(c, code);
+    if (in_step)
+      c.last_code = code;
+    else
+      Break(c, code);
     return kExchangeFailed;
   }
   return result;

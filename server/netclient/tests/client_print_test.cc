@@ -244,6 +244,48 @@ TEST_F(NetClient, ReturnedFileFollowsNoPlantedLink) {
   EXPECT_EQ(paxtest::ReadAll(local), std::string(100, 'x'));
 }
 
+// The fault: a returned file that could not be written here broke the connection for good,
+// though its bytes had come whole inside the reply: every later call answered -4971. The
+// call fails; the connection, still in step, serves the next job.
+TEST_F(NetClient, LocalWriteFailureOfAWholeReplyKeepsTheConnection) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  const int c = Started(server);
+  ASSERT_GT(c, 0);
+  const std::string good = home.Path("good.prn");
+  struct Case {
+    const char* name;
+    const char* size;  // inline up to 16384 bytes, streamed after the reply beyond
+    bool to_stream;    // else a file in a folder that does not exist
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"file that cannot be made, inline", "100", false, true},
+      {"callback taking nothing, inline", "100", true, true},
+      {"file that cannot be made, streamed", "20000", false, false},
+  };
+  for (const Case& k : cases) {
+    if (k.to_stream)
+      KySetSpoolFileStream(c, [](int, const void*, int) { return 0; }, 7);
+    else
+      KySetSpoolFileName2(c, home.Path("missing/out.prn").c_str());
+    EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0) << k.name;
+    EXPECT_EQ(KysOut(c, "SIZE", k.size), 0) << k.name;
+    EXPECT_EQ(KyQuit(c), -4971) << k.name;
+    if (!k.keeps) {
+      EXPECT_EQ(KyGetPID(c), -4971) << k.name;  // the rest of the file is on the connection
+      break;
+    }
+    ASSERT_GT(KyInit(c), 0) << k.name;
+    KySetSpoolFileName2(c, good.c_str());
+    EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0) << k.name;
+    EXPECT_EQ(KysOut(c, "SIZE", "50"), 0) << k.name;
+    EXPECT_EQ(KyQuit(c), 50) << k.name;
+    EXPECT_EQ(paxtest::ReadAll(good), std::string(50, 'x')) << k.name;
+    ASSERT_GT(KyInit(c), 0) << k.name;
+  }
+  KyDisconnect(c);
+}
+
 // The serving process dies mid-job: the call answers -4971, and so does every later call
 // of that connection, at once.
 TEST_F(NetClient, ServerGoneMidJobIsAStatus) {

@@ -251,6 +251,76 @@ TEST_F(StandInServer, RequestsSentAheadAreAnsweredInOrder) {
   }
 }
 
+// A client on another host: its file names never reach the library, the job's output comes
+// back only where the call asks for it, and each return empties the temporary file.
+TEST_F(StandInServer, RemoteClientFileNamesAndFileParts) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  Client c(server.port(), "127.0.0.2");
+  Job j{c};
+  const int h = j.Init();
+  ASSERT_GT(h, 0);
+  auto& n = c.Begin(51);
+  n.writeString("C:\\client\\job.prn");
+  EXPECT_EQ(c.Call(), 0);
+  auto& v = c.Begin(70);
+  v.writeString("C:\\client\\job.csv");
+  v.writeInt(1);
+  v.writeInt(2);
+  EXPECT_EQ(c.Call(), 0);
+  // After each call: status, then the size field; -1 file mode stands for none sent.
+  struct Case {
+    const char* name;
+    int op;
+    int file_mode;
+    int size;      // bytes the job writes before the call
+    int returned;  // size field of the reply
+  };
+  const Case cases[] = {
+      {"KyEndDoc without fileMode", 57, -1, 100, 0},
+      {"KyEndDoc fileMode 0", 57, 0, 100, 0},
+      {"KyEndDoc fileMode 1, the earlier job not sent twice", 57, 1, 30, 30},
+      {"KySetPrinter without fileMode", 15, -1, 40, 0},
+      {"KySetPrinter fileMode 1", 15, 1, 50, 50},
+      {"KyQuit without fileMode", 2, -1, 60, 60},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(j.Out("SIZE", std::to_string(k.size)), 0) << k.name;
+    auto& r = c.Begin(k.op);
+    if (k.op == 15) {
+      r.writeString("PDF");
+      r.writeString("FILE:");
+    }
+    if (k.file_mode >= 0) r.writeInt(k.file_mode);
+    ASSERT_EQ(c.Exchange(), 0) << k.name;
+    int32_t status = -1, size = -1;
+    c.ctx.Protect([&] {
+      status = c.reply.readInt();
+      size = c.reply.readInt();
+    });
+    EXPECT_EQ(status, 0) << k.name;
+    EXPECT_EQ(size, k.returned) << k.name;
+    EXPECT_EQ(c.reply.available(), k.returned) << k.name;
+  }
+  auto& g = c.Begin(33);
+  g.writeString("$LOG$");
+  g.writeString("");
+  ASSERT_EQ(c.Exchange(), 0);
+  c.reply.readInt();
+  const std::string log = *c.reply.readText();
+  // The CSV call went to the temporary file with the client's level and mode; the client's
+  // names reached the library only in the debug lines.
+  EXPECT_NE(log.find("KySetCSVFileName 1 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("KyDebugPrint KySetSpoolFileName2(" + std::to_string(h) +
+                     ", \"C:\\client\\job.prn\") = [0] (Client File Path)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("KyDebugPrint KySetCSVFileName(" + std::to_string(h) +
+                     ", \"C:\\client\\job.csv\", 1, 2) = [0] (Client File Path)"),
+            std::string::npos)
+      << log;
+}
+
 // A connection that ends mid-job still has its session closed and its files removed.
 TEST_F(StandInServer, ClientGoneMidJobClosesTheSession) {
   Server server(home, {}, {kStandIns, "TMPDIR=" + home.dir()});
