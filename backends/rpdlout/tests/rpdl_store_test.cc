@@ -233,6 +233,18 @@ TEST_F(RpdlStore, LookupLogLines) {
             std::string::npos)
       << log.out;
   EXPECT_EQ(log.out.find("No=[5]"), std::string::npos) << log.out;
+
+  // PreLoadFlg: the form listed is looked up once more, as a lookup of its own.
+  rpdl::ResetRpdlWriter();
+  Store(1, 0);
+  rpdl::S().group_name = "GRP", rpdl::S().preload_flg = 1;
+  log = paxtest::Cp932LogOf([&] { EXPECT_EQ(rpdl::GetStoredFormNo(form_), 1); });
+  ASSERT_EQ(log.exit_code, 0);
+  EXPECT_NE(log.out.find("ﾌﾟﾘﾛｰﾄﾞ件数=[1]\r\n|ﾌﾟﾘﾛｰﾄﾞされていた。\r\n|ﾀﾍﾞﾙ HDD No=[1]\r\n|"
+                         "HDDよりﾌｫｰﾑの保存 (No=[1] Path=[HDDIR\\INV STORE] Type=[1])\r\n|"
+                         "ﾀﾍﾞﾙ HDD No=[1]\r\n|"),
+            std::string::npos)
+      << log.out;
 }
 
 }  // namespace

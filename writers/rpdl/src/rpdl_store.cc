@@ -359,9 +359,9 @@ int GetStoredFormNo(const std::string& form) {
     }
     if (s.preload_flg != 0) {
       PreLoadForm(form.c_str(), 0);
-      // Looked up once more, in the list alone: a form the list refused gets no number.
-      const PreloadEntry* e = Listed(form);
-      result = e ? TakeListed(*e) : 0;
+      // Looked up once more, now found in the list; a form the list refused gets no number
+      // (looked up again, it would land here without end).
+      result = Listed(form) ? GetStoredFormNo(form) : 0;
       if (engine::State().trace_level & 0x10)
         LogAlways(5, kLogStoredFromDisk, result, s.hdd_path.c_str(), s.printer_kind);
     }
