@@ -11,6 +11,7 @@
 #include "engine/print_job.h"
 #include "rpdl_internal.h"
 #include "testing/bounded_child.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -208,6 +209,42 @@ TEST_F(RpdlStore, StoredFormNumbers) {
     EXPECT_EQ(rpdl::GetStoredFormNo(form_), before == 0 ? 1 : 0);
     EXPECT_EQ(rpdl::S().preload.size(), before == 0 ? 1u : 99u);
   }
+}
+
+
+// The lookup's log: the number it answers ends every lookup that had a group name, a form
+// found in the preload list included; the search by output names writes the group line of
+// the group it took, after its found line, and no line of the groups it passed over.
+TEST_F(RpdlStore, LookupLogLines) {
+  Store(0, 0);
+  rpdl::AddPreloadEntry(8, 1, form_, "", 4);
+  paxtest::ToolResult log = paxtest::Cp932LogOf([&] { EXPECT_EQ(rpdl::GetStoredFormNo(form_), 8); });
+  ASSERT_EQ(log.exit_code, 0);
+  EXPECT_NE(log.out.find("ﾌﾟﾘﾛｰﾄﾞされていた。\r\n|ﾀﾍﾞﾙ HDD No=[8]\r\n|"), std::string::npos)
+      << log.out;
+
+  rpdl::GroupRecord g;
+  log = paxtest::Cp932LogOf(
+      [&] { EXPECT_EQ(rpdl::FindPrinterGroupByOutput(rpdl::GroupFileName(form_), &g), 0); });
+  ASSERT_EQ(log.exit_code, 0);
+  EXPECT_EQ(g.no, 12);
+  EXPECT_NE(log.out.find("出力先からｸﾞﾙｰﾌﾟ名を見つけた。\r\n|ｸﾞﾙｰﾌﾟ管理ﾌｧｲﾙ情報 No=[12] "
+                         "Group=[GRP] Dir=[dir] HddDir=[HDDIR] Port=[2] Type=[0]\r\n|"),
+            std::string::npos)
+      << log.out;
+  EXPECT_EQ(log.out.find("No=[5]"), std::string::npos) << log.out;
+
+  // PreLoadFlg: the form listed is looked up once more, as a lookup of its own.
+  rpdl::ResetRpdlWriter();
+  Store(1, 0);
+  rpdl::S().group_name = "GRP", rpdl::S().preload_flg = 1;
+  log = paxtest::Cp932LogOf([&] { EXPECT_EQ(rpdl::GetStoredFormNo(form_), 1); });
+  ASSERT_EQ(log.exit_code, 0);
+  EXPECT_NE(log.out.find("ﾌﾟﾘﾛｰﾄﾞ件数=[1]\r\n|ﾌﾟﾘﾛｰﾄﾞされていた。\r\n|ﾀﾍﾞﾙ HDD No=[1]\r\n|"
+                         "HDDよりﾌｫｰﾑの保存 (No=[1] Path=[HDDIR\\INV STORE] Type=[1])\r\n|"
+                         "ﾀﾍﾞﾙ HDD No=[1]\r\n|"),
+            std::string::npos)
+      << log.out;
 }
 
 }  // namespace

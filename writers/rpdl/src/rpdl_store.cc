@@ -94,13 +94,16 @@ int Number(const std::vector<std::string>& t, size_t i) {
   return i < t.size() ? StoreNumber(t[i]) : 0;
 }
 
+void LogGroup(const GroupRecord& g) {
+  LogAlways(5, kLogGroupLine, g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port,
+            g.type);
+}
+
 GroupRecord GroupFrom(const std::string& line) {
   const std::vector<std::string> t = SplitStoreLine(line);
   GroupRecord g;
   g.no = Number(t, 0), g.group = Token(t, 1), g.dir = Token(t, 2), g.hdd_dir = Token(t, 3);
   g.port = Number(t, 4), g.type = Number(t, 5), g.flag = Number(t, 6);
-  LogAlways(5, kLogGroupLine, g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port,
-            g.type);
   return g;
 }
 
@@ -189,6 +192,7 @@ int FindPrinterGroup(const std::string& file, const std::string& name, GroupReco
     while (f.Next(&line)) {
       if (line.empty()) continue;
       GroupRecord g = GroupFrom(line);
+      LogGroup(g);
       const int ports = g.port > 0 ? g.port : 0;
       LogAlways(5, kLogGroupCompare, g.group.c_str(), name.c_str());
       if (!SameNoCase(g.group, name)) {
@@ -219,8 +223,10 @@ int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
   while (f.Next(&line)) {
     if (line.empty()) continue;
     GroupRecord g = GroupFrom(line);
+    // Only the group taken is logged, after the line that says so.
     if (PortsNameOutput(f, g.port > 0 ? g.port : 0, true)) {
       LogAlways(5, kLogByOutputFound);
+      LogGroup(g);
       *out = g;
       return 0;
     }
@@ -334,12 +340,14 @@ int GetStoredFormNo(const std::string& form) {
   StoreState& s = S();
   const std::string group_file = GroupFileName(form);
   LogAlways(5, kLogGroupFile, group_file.c_str(), PreloadCount());
-  if (const PreloadEntry* e = Listed(form)) return TakeListed(*e);
-  if (s.group_name.empty()) return 0;
   int result = 0;
   GroupRecord g;
   FormRecord r;
-  if (FindPrinterGroup(group_file, s.group_name, &g) == 0 &&
+  if (const PreloadEntry* e = Listed(form)) {
+    result = TakeListed(*e);
+  } else if (s.group_name.empty()) {
+    return 0;
+  } else if (FindPrinterGroup(group_file, s.group_name, &g) == 0 &&
       FindStoredForm(form, FormStoreFileName(form, g.no), &r) == 0) {
     result = r.no;
     if (g.type != 0) {
@@ -351,9 +359,9 @@ int GetStoredFormNo(const std::string& form) {
     }
     if (s.preload_flg != 0) {
       PreLoadForm(form.c_str(), 0);
-      // Looked up once more, in the list alone: a form the list refused gets no number.
-      const PreloadEntry* e = Listed(form);
-      result = e ? TakeListed(*e) : 0;
+      // Looked up once more, now found in the list; a form the list refused gets no number
+      // (looked up again, it would land here without end).
+      result = Listed(form) ? GetStoredFormNo(form) : 0;
       if (engine::State().trace_level & 0x10)
         LogAlways(5, kLogStoredFromDisk, result, s.hdd_path.c_str(), s.printer_kind);
     }
