@@ -94,7 +94,10 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.before_job_signal = engine::ImgePassBeforeJobEnd;
   d.after_job_signal = engine::ImgePassAfterJobEnd;
   d.own_attribute = OwnAttribute;
+  // While the previewer spools the print manager stays out of the job: its first answer is
+  // 0 and every set-up ("/{ENDDOC}") makes it 0, over an answer the job start cached.
   d.pm_setup_held = engine::PreviewSpool;
+  d.pm_kept_out = engine::PreviewSpool;
   return d;
 }();
 

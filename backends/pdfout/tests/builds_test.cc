@@ -128,8 +128,9 @@ TEST_F(OwnEntriesTest, RepeatIndexCheck) {
 }
 
 // The print manager is set up by "/{ENDDOC}" only (not at InitPrinter), and not while the
-// previewer spools ("/{PVSP 1}/" before the first question): the document store of the
-// print manager's stand-in is then never loaded.
+// previewer spools ("/{PVSP 1}/"), whether it came before the first question or after the
+// job start had already found the print manager in use: the document store of the print
+// manager's stand-in is then never loaded.
 bool DocumentStoreLoaded() {
   std::ifstream maps("/proc/self/maps");
   std::string line;
@@ -149,6 +150,16 @@ TEST_F(OwnEntriesTest, PreviewSpoolKeepsThePrintManagerOff) {
   EXPECT_EQ(Send("/{PVSP 1}/"), 0);
   EXPECT_EQ(Send("/{ENDDOC}"), 0);
   EXPECT_FALSE(DocumentStoreLoaded());
+  // The job start asks first (Spooler says yes); the flag that follows still keeps it off.
+  TearDown();
+  SetUp();
+  auto signal = reinterpret_cast<void (*)(int)>(dlsym(lib, "Start_End_Signal"));
+  ASSERT_NE(signal, nullptr);
+  signal(0);
+  EXPECT_EQ(Send("/{PVSP 1}/"), 0);
+  EXPECT_EQ(Send("/{ENDDOC}"), 0);
+  EXPECT_FALSE(DocumentStoreLoaded());
+  signal(1);
   // A fresh load without the flag: InitPrinter leaves the print manager alone, ENDDOC sets
   // it up.
   TearDown();

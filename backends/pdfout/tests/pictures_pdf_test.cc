@@ -280,6 +280,13 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -31);
   EXPECT_EQ(r.quit, 0);  // the job's end went well
+  // A Bitmap object that names no file is as missing as one whose file is not there.
+  std::string unnamed =
+      Form("unnamed.frm", {kA4, BitmapItem(400, 400, kW, kH, ""), FieldItem(1, t)});
+  r = Run({PageOf(unnamed, {Value("txt", "ABC")})});
+  ASSERT_FALSE(r.file.empty());
+  EXPECT_TRUE(Images(r.file).empty());
+  EXPECT_EQ(r.endPage, std::vector<int>{-31});
 
   // A missing image-field picture: -24.
   FieldLine f;

@@ -38,7 +38,8 @@ enum RefKey : uint8_t {
   kKeyOutlines,
   kKeyContents,
   kKeyRoot,
-  kKeyInfo
+  kKeyInfo,
+  kKeyResources
 };
 
 enum ObjType : uint8_t { kTypeOther, kTypePage, kTypePages, kTypeCatalog };

@@ -390,6 +390,22 @@ int MakePlan(Document& doc, Plan& plan, bool taggedCatalog) {
   plan.hintNumber = next;
   doc.objects[doc.pagesObject].newNumber = plan.pagesNumber;
   doc.objects[doc.root].newNumber = plan.catalogNumber;
+  // Each later page's new numbers: the page, its resources and its first two streams.
+  for (size_t p = 1; Doc().debug && p < pages; ++p) {
+    const ObjectEntry& page = doc.objects[doc.pages[p]];
+    int resources = 0, streams[2] = {0, 0}, found = 0;
+    for (int i = 0; i < page.refCount; ++i) {
+      const RefSpan& r = RefsOf(doc, page)[i];
+      if (r.key == kKeyResources && !resources) resources = r.target;
+      if (r.key == kKeyContents && found < 2) streams[found++] = r.target;
+    }
+    auto renumbered = [&](int n) {
+      return n > 0 && n < static_cast<int>(doc.objects.size()) ? doc.objects[n].newNumber : 0;
+    };
+    Log(Fmt("新ｵﾌﾞｼﾞｪｸﾄ番号 [%d] --> [%d], Resource [%d]->[%d], Contents [%d,%d]->[%d,%d]",
+            doc.pages[p], page.newNumber, resources, renumbered(resources), streams[0],
+            streams[1], renumbered(streams[0]), renumbered(streams[1])));
+  }
   Log(Fmt("新 /Linearized=[%d], /Catalog=[%d], /Pages=[%d]", plan.linNumber, plan.catalogNumber,
           plan.pagesNumber));
 

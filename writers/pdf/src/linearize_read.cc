@@ -191,6 +191,7 @@ RefKey KeyOf(std::string_view name) {
   if (name == "/Contents") return kKeyContents;
   if (name == "/Root") return kKeyRoot;
   if (name == "/Info") return kKeyInfo;
+  if (name == "/Resources") return kKeyResources;
   return kKeyOther;
 }
 

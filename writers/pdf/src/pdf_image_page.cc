@@ -176,8 +176,8 @@ int PdfPrepareImages() {
     if (!Printed(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
     // Room for the temporary name a memory picture is saved under.
     char name[engine::kTempNameRoom] = {};
+    // An object that names no file is missing like one whose file is not there (-31).
     memcpy(name, b.FileName, strnlen(b.FileName, sizeof b.FileName));
-    if (!name[0]) continue;
     void* block = engine::Output().bitmap_memory ? engine::Output().bitmap_memory(i) : nullptr;
     int rc = WritePicture(name, block, false, kImageBitmapObject, i, b.Width, b.Height);
     if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureOpen, name);

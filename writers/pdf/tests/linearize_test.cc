@@ -521,12 +521,32 @@ TEST_F(Linearize, LogsOnlyWithDebugOn) {
     Doc().debug = debug;
     EXPECT_EQ(pdf::PdfLinearize(path.c_str()), 0);
     Doc().debug = false;
-    bool pages = false;
+    bool pages = false, renumbered = false;
+    const std::string prefix = S("新ｵﾌﾞｼﾞｪｸﾄ番号 [");
     for (const auto& [text, level] : g_log) {
       EXPECT_EQ(level, 6) << text;
       if (text == S("ページ数=[2], /Kinds 内の数=[2]")) pages = true;
+      if (text.rfind(prefix, 0) == 0) {
+        // The second page: its page, resources and stream each get a number of their own.
+        int oldPage = 0, newPage = 0, oldRes = 0, newRes = 0, c[4] = {};
+        ASSERT_EQ(sscanf(text.c_str() + prefix.size(),
+                         "%d] --> [%d], Resource [%d]->[%d], Contents [%d,%d]->[%d,%d]", &oldPage,
+                         &newPage, &oldRes, &newRes, &c[0], &c[1], &c[2], &c[3]),
+                  8)
+            << text;
+        EXPECT_GT(oldPage, 0);
+        EXPECT_GT(newPage, 0);
+        EXPECT_GT(oldRes, 0);
+        EXPECT_GT(newRes, 0);
+        EXPECT_GT(c[0], 0);
+        EXPECT_GT(c[2], 0);
+        EXPECT_EQ(c[1] == 0, c[3] == 0) << text;
+        EXPECT_NE(newPage, newRes);
+        renumbered = true;
+      }
     }
     EXPECT_EQ(pages, debug);
+    EXPECT_EQ(renumbered, debug);
     if (!debug) {
       EXPECT_TRUE(g_log.empty());
     }
