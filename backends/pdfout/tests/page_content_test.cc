@@ -491,7 +491,9 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
                                                            : nullptr;
     const bool external = m.find("External") != std::string::npos;
     EXPECT_EQ(bytes.find("/CCITTFaxDecode") != std::string::npos, external && k);
-    if (external && k) EXPECT_NE(bytes.find(std::string("/DecodeParms << ") + k), std::string::npos);
+    if (external && k) {
+      EXPECT_NE(bytes.find(std::string("/DecodeParms << ") + k), std::string::npos);
+    }
     if (m.find("In-Line") != std::string::npos) {
       EXPECT_GT(ink, 10);
       if (inlineInk < 0) inlineInk = ink;

@@ -313,8 +313,11 @@ TEST_F(RemoteCalls, EveryPathAPeerNamesStaysInThePrivateFolder) {
     output.Redirect(request.data(), request.size());
     kyreq::RequestReader r(request.data(), request.size());
     ASSERT_TRUE(r.Parse());
-    for (int i = 0; c.signature[i]; ++i)
-      if (c.signature[i] == 'I') EXPECT_EQ(r.Int(i), 40 + i);  // the other arguments kept
+    for (int i = 0; c.signature[i]; ++i) {
+      if (c.signature[i] == 'I') {
+        EXPECT_EQ(r.Int(i), 40 + i);  // the other arguments kept
+      }
+    }
     const char* name = r.Text(c.path_at);
     ASSERT_TRUE(name);
     std::string path = name;

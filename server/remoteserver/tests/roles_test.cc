@@ -99,7 +99,9 @@ TEST(RemoteOptions, UnreadableCacheValueIsRefused) {
     for (std::string& w : c.words) argv.push_back(w.data());
     const char* bad = rsv::BadOptionValue(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(bad != nullptr, c.refused) << c.words.back();
-    if (bad) EXPECT_EQ(std::string(bad), c.words.back());
+    if (bad) {
+      EXPECT_EQ(std::string(bad), c.words.back());
+    }
   }
   paxtest::ToolResult r = paxtest::RunTool({REMOTESERVER_PROGRAM, "/SERVER", "/CACHE=abc"});
   EXPECT_EQ(r.exit_code, 2);
