@@ -594,7 +594,10 @@ TEST_F(RpdlBytes, LogTextsInShiftJis) {
   rpdl::S().group_name = "G";
   rpdl::PreLoadForm("/nowhere/A.FRM", 2);
   rpdl::GetStoredFormNo("/nowhere/B.FRM");
+  // A reduce kind without a code sends nothing but is still logged.
+  rpdl::Pctl_MINI_MODE(5);
   Take();
+  EXPECT_NE(g_log.find("(Pctl_MINI_MODE) X1=[5]\r\n"), std::string::npos);
   EXPECT_NE(g_log.find("\xb8\xde\xd7\xcc\xa8\xaf\xb8\xd3\xb0\xc4\xde\x97p\x8f\x89\x8a\xfa\x8f\x88"
                        "\x97\x9d\r\n"),
             std::string::npos);
