@@ -594,7 +594,14 @@ TEST_F(RpdlBytes, LogTextsInShiftJis) {
   rpdl::S().group_name = "G";
   rpdl::PreLoadForm("/nowhere/A.FRM", 2);
   rpdl::GetStoredFormNo("/nowhere/B.FRM");
+  // A reduce kind without a code sends nothing but is still logged.
+  rpdl::Pctl_MINI_MODE(5);
+  // The tray line names the machine kind in force, read on first use (default 0).
+  rpdl::Pctl_DIR_HOPPER(0, 2, 1, 0, 0);
   Take();
+  EXPECT_NE(g_log.find("(Pctl_DIR_HOPPER) C1=[0] X1=[2] X2=[1] X3=[0] X4=[0] \xcf\xbc\xdd=[0]\r\n"),
+            std::string::npos);
+  EXPECT_NE(g_log.find("(Pctl_MINI_MODE) X1=[5]\r\n"), std::string::npos);
   EXPECT_NE(g_log.find("\xb8\xde\xd7\xcc\xa8\xaf\xb8\xd3\xb0\xc4\xde\x97p\x8f\x89\x8a\xfa\x8f\x88"
                        "\x97\x9d\r\n"),
             std::string::npos);

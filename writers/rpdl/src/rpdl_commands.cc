@@ -115,11 +115,12 @@ void Pctl_SYOTAI_POINT(int typeface, int size, int ank, int rotation) {
   Send(Fmt("%s%c ", kAnk[ank == 1 && w.courier != 1 ? w.courier : ank], kESC));
 }
 
-// Reduce kinds without a code send nothing (a head alone would swallow the next command).
+// Reduce kinds without a code send nothing (a head alone would swallow the next command), but
+// are logged as every call is.
 void Pctl_MINI_MODE(int mode) {
   static const char* const kCode[8] = {"1 ", "2 ", "5 ", "6 ", "3 ", nullptr, "4 ", "7 "};
-  if (mode < 0 || mode > 7 || !kCode[mode]) return;
   Log(5, kLogMini, mode);
+  if (mode < 0 || mode > 7 || !kCode[mode]) return;
   Send(Fmt("%c%cYM,", kESC, kDC2) + kCode[mode]);
 }
 

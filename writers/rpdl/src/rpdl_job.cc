@@ -371,11 +371,13 @@ int GetPaperSource(int tray) {
 void Pctl_DIR_HOPPER(int orientation, int size, int tray, int width, int height) {
   WriterState& w = W();
   const int dev = GetPaperSource(tray);
-  Log(5, kLogDirHopper, orientation, size, tray, width, height, w.machine_kind);
+  // The machine kind is read before the line that names it, so its first line shows the
+  // kind in force rather than "not read yet".
+  const int kind = MachineKind();
+  Log(5, kLogDirHopper, orientation, size, tray, width, height, kind);
   if (size > 8 || size < 0) size = 2;
   if (BannerInt("BannerFlg", 0) != 0 && BannerInt("BannerOtherTray", -1) != -1)
     return Pctl_SetOtherTray(size, orientation);
-  const int kind = MachineKind();
   if (dev != 0) {
     if (kind != 0) {
       if (dev == 6 || dev == -1)
