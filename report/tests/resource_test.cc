@@ -95,6 +95,7 @@ TEST(PathHelpers, HomeDirAndSplit) {
   } cases[] = {
       {"C:\\APPS\\REPORT\\RUN.EXE", "C:\\APPS"}, {"\\\\SERVER\\SHARE\\BIN\\X.EXE", "\\\\SERVER\\SHARE"},
       {"C:\\RUN.EXE", "C:\\"}, {"C:\\", "C:\\"}, {"APPS\\X\\Y.EXE", "APPS"},
+      {"\\\\SERVER\\X.EXE", "\\\\SERVER\\"},  // the server part keeps its backslash, as a drive's does
       {"/opt/paxmere/bin/run", "/opt"}, {"/run", "/"},
       {"C:\\\x95\x5C\\A.EXE", "C:\\\x95\x5C"},  // 0x5C as a trail byte is no separator
   };

@@ -250,12 +250,9 @@ std::string HomeFolder(const std::string& path) {
   while (k < path.size() && !IsSep(path[k]))
     k += plat::IsLeadByte(static_cast<unsigned char>(path[k])) && k + 1 < path.size() ? 2 : 1;
   if (k >= path.size()) {
-    // No backslash behind the first name: only the drive or server part (or the bare name
-    // of a relative path).
-    if (i == 0) return path.substr(0, k);
-    std::string head = path.substr(0, i);
-    if (head.size() > 2 && IsSep(head[0]) && IsSep(head[1]) && IsSep(head.back())) head.pop_back();
-    return head;
+    // No backslash behind the first name: only the drive or server part with its backslash
+    // (or the bare name of a relative path).
+    return path.substr(0, i == 0 ? k : i);
   }
   return path.substr(0, k);
 }
