@@ -156,6 +156,27 @@ class ReportPrint : public paxtest::HomeTest {
     return line;
   }
 
+  // The printed file's records page by page, each by its marker's letter ("#D" gives D), a
+  // "|" after every page; the file is removed.
+  std::string PageShape() {
+    std::string pdf = PdfFile(), shape;
+    for (const Lines& page : Pages(pdf)) {
+      for (const auto& w : page) shape += w[0].substr(1);
+      shape += "|";
+    }
+    unlink(pdf.c_str());
+    return shape;
+  }
+
+  // The modes printapi's log shows record selected with, in order.
+  std::string SelectModes(const std::string& record) {
+    std::string log = paxtest::ReadAll(home.Path("log")), out;
+    const std::string sel = "\"" + record + "\", ";
+    for (size_t at = log.find(sel); at != std::string::npos; at = log.find(sel, at + 1))
+      if (log.compare(at + sel.size() + 1, 5, ") = [") == 0) out += log[at + sel.size()];
+    return out;
+  }
+
   static std::vector<Lines> Pages(const std::string& pdf) {
     std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
     std::vector<Lines> pages(1);
@@ -994,24 +1015,9 @@ TEST_F(ReportPrint, FootersWithoutRoomMoveToTheNextPage) {
     }
     EXPECT_EQ(KyPrint(h), 0);
     EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf = PdfFile();
-    std::string shape;
-    for (const Lines& page : Pages(pdf)) {
-      for (const auto& w : page) shape += w[0].substr(1);
-      shape += "|";
-    }
-    unlink(pdf.c_str());
-    EXPECT_EQ(shape, pages);
-    std::string log = paxtest::ReadAll(home.Path("log"));
-    auto modes = [&](const std::string& record) {
-      std::string out;
-      const std::string sel = "\"" + record + "\", ";
-      for (size_t at = log.find(sel); at != std::string::npos; at = log.find(sel, at + 1))
-        if (log.compare(at + sel.size() + 1, 5, ") = [") == 0) out += log[at + sel.size()];
-      return out;
-    };
-    EXPECT_EQ(modes("FOOT"), foot_modes);
-    EXPECT_EQ(modes("END2"), end2_modes);
+    EXPECT_EQ(PageShape(), pages);
+    EXPECT_EQ(SelectModes("FOOT"), foot_modes);
+    EXPECT_EQ(SelectModes("END2"), end2_modes);
   }
 }
 
@@ -1070,19 +1076,8 @@ TEST_F(ReportPrint, HeadersAfterAMovedHeaderAreForced) {
   }
   EXPECT_EQ(KyPrint(h), 0);
   EXPECT_EQ(KyQuit(h), 0);
-  std::string pdf = PdfFile();
-  std::string shape;
-  for (const Lines& page : Pages(pdf)) {
-    for (const auto& w : page) shape += w[0].substr(1);
-    shape += "|";
-  }
-  unlink(pdf.c_str());
-  EXPECT_EQ(shape, "ABDDD|ABD|");
-  std::string log = paxtest::ReadAll(home.Path("log")), modes;
-  const std::string sel = "\"H2\", ";
-  for (size_t at = log.find(sel); at != std::string::npos; at = log.find(sel, at + 1))
-    if (log.compare(at + sel.size() + 1, 5, ") = [") == 0) modes += log[at + sel.size()];
-  EXPECT_EQ(modes, "01");
+  EXPECT_EQ(PageShape(), "ABDDD|ABD|");
+  EXPECT_EQ(SelectModes("H2"), "01");
 }
 
 // A group header (flag 0x200) that finds no room starts the next page once: with
