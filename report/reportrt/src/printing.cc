@@ -322,13 +322,16 @@ bool PrintRecord(ReportForm& f, RecordNode* r, int mode) {
 }
 
 // Prints r, moving it to a new page once when it finds no room; a "!" record ends the page
-// after it.
-void PrintOrMove(ReportForm& f, RecordNode* r, int mode, bool overflow_on_move) {
+// after it. True when r moved: the rest of its step is then placed without a room test.
+bool PrintOrMove(ReportForm& f, RecordNode* r, int mode, bool overflow_on_move) {
+  bool moved = false;
   if (!PrintRecord(f, r, mode)) {
     NewPageInStep(f, overflow_on_move, false);
     if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
+    moved = true;
   }
   if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
+  return moved;
 }
 
 long GroupCount(ReportForm& f, size_t l) {
@@ -389,9 +392,11 @@ void GroupStartStep(ReportForm& f) {
   }
   // After a move to a new page, a header that the new page's repeated headers printed
   // already is not printed twice.
+  bool forced = false;
   auto print = [&](RecordNode* r) {
-    bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
+    bool ok = PrintRecord(f, r, forced || f.page_top ? 1 : 0);
     if (!ok) {
+      forced = true;
       NewPageInStep(f, !f.first_record, true);
       if (!r->printed && !PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
     }
@@ -463,21 +468,26 @@ void DetailStep(ReportForm& f, bool last) {
 }
 
 void FooterStep(ReportForm& f, bool last) {
+  bool forced = false;
   for (size_t l = f.levels.size(); l-- > 0;) {
     Level& lv = f.levels[l];
     if (!last && !lv.ended) continue;
     FieldNode* key = lv.key;
-    // Placed without a room test only when the record's flag 0x01 asks for it.
-    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, lv.ftr->flags & 0x01, false);
-    if (key->comment_rec) PrintOrMove(f, key->comment_rec, key->comment_rec->flags & 0x01, false);
+    // Placed without a room test when the record's flag 0x01 asks for it, or once a record
+    // of this step has moved to a new page.
+    if (FooterWanted(f, l))
+      forced |= PrintOrMove(f, lv.ftr, forced ? 1 : lv.ftr->flags & 0x01, false);
+    if (key->comment_rec)
+      forced |= PrintOrMove(f, key->comment_rec, forced ? 1 : key->comment_rec->flags & 0x01, false);
     if (key->blank_rec) PrintRecord(f, key->blank_rec, 0);
   }
 }
 
 void ReportEndStep(ReportForm& f) {
+  bool forced = false;
   for (RecordNode* r : f.report_end)
     if (!(r->flags & 0x100) && (f.ended_records > 1 || !(r->flags & 0x40) || f.collapsed))
-      PrintOrMove(f, r, r->flags & 0x01, false);
+      forced |= PrintOrMove(f, r, forced ? 1 : r->flags & 0x01, false);
 }
 
 // Most records bring no attributes: copying lists of empty lists is left out.

@@ -281,17 +281,18 @@ int EndReportRecord(ReportForm& f) {
     }
   for (FieldNode* n : f.calculated) n->repeat = 0;
   ++f.ended_records;
+  if (f.streaming) {
+    MoveOcc(f, kFetched, kWork);
+    if (int st = ProcessRecord(f, -1, false); st < 0) return E().status = st, 0;
+  } else {
+    AccumulateDetail(f, true, false, false);
+    if (int st = KeepEnded(f); st < 0) return E().status = st, 0;
+  }
+  // A cancel in the progress box comes after the record is kept (or printed): the records
+  // ended so far, this one included, are what a later KyPrint prints.
   if (Progress(f, std::to_string(f.ended_records) + " records", static_cast<int>(f.ended_records),
                true))
     return E().status = kCancelled, 0;
-  if (f.streaming) {
-    MoveOcc(f, kFetched, kWork);
-    int st = ProcessRecord(f, -1, false);
-    if (st < 0) return E().status = st, 0;
-    return 1;
-  }
-  AccumulateDetail(f, true, false, false);
-  if (int st = KeepEnded(f); st < 0) return E().status = st, 0;
   return 1;
 }
 

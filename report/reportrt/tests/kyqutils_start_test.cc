@@ -61,7 +61,7 @@ TEST_F(KyqUtilsStart, QueryRuntimeReadsItsSettingsThroughTheLibrary) {
 
 // The progress box of [Debug] Progress: while records are ended its range grows by half each
 // time the count reaches its end; the printing pass runs over 0 to count - 1; a cancel in the
-// box ends KyEndRecord, the group pre-pass or the printing with -508.
+// box ends KyEndRecord (the record already kept), the group pre-pass or the printing with -508.
 TEST_F(KyqUtilsStart, ProgressBoxRangeAndCancel) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.dir() + "\n");
   home.WriteFile("remote.ini", "Debug|Progress|ON\n");  // the library answers the settings
@@ -108,6 +108,11 @@ TEST_F(KyqUtilsStart, ProgressBoxRangeAndCancel) {
                 c.print_status == 0);
     } else {
       EXPECT_EQ(ended, 4);
+      // The record whose end was cancelled is kept all the same: the printing runs over four.
+      home.WriteFile("cancel", "1000");
+      EXPECT_EQ(KyPrint(h), 0);
+      std::vector<std::string> printed = lines();
+      EXPECT_NE(std::find(printed.begin(), printed.end(), "range 0 3"), printed.end());
     }
     EXPECT_EQ(KyQuit(h), 0);
   }

@@ -156,6 +156,27 @@ class ReportPrint : public paxtest::HomeTest {
     return line;
   }
 
+  // The printed file's records page by page, each by its marker's letter ("#D" gives D), a
+  // "|" after every page; the file is removed.
+  std::string PageShape() {
+    std::string pdf = PdfFile(), shape;
+    for (const Lines& page : Pages(pdf)) {
+      for (const auto& w : page) shape += w[0].substr(1);
+      shape += "|";
+    }
+    unlink(pdf.c_str());
+    return shape;
+  }
+
+  // The modes printapi's log shows record selected with, in order.
+  std::string SelectModes(const std::string& record) {
+    std::string log = paxtest::ReadAll(home.Path("log")), out;
+    const std::string sel = "\"" + record + "\", ";
+    for (size_t at = log.find(sel); at != std::string::npos; at = log.find(sel, at + 1))
+      if (log.compare(at + sel.size() + 1, 5, ") = [") == 0) out += log[at + sel.size()];
+    return out;
+  }
+
   static std::vector<Lines> Pages(const std::string& pdf) {
     std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
     std::vector<Lines> pages(1);
@@ -959,18 +980,32 @@ TEST_F(ReportPrint, PageEndFieldsOfTheSubformFollowTheirFlags) {
 }
 
 // A footer or report-end record without flag 0x01 is placed only where it finds room (five
-// records fill the page): after a page the records before it filled, it opens the next page.
+// records fill the page): after a page the records before it filled, it opens the next page,
+// and the records after it in the same step are placed there without a room test (mode 1).
 TEST_F(ReportPrint, FootersWithoutRoomMoveToTheNextPage) {
-  Settings();
   WriteFile(home.Path("report.frm"),
-            ReportForm({{"DET", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"K", 200, 4, 0, "", "", 0, 0, "FOOT"}}},
+            ReportForm({{"DET", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"K", 200, 4, 0, "", "", 0, 0, "FOOT"},
+                          {"K2", 300, 4, 0, "", "", 0, 0, "FIN"}}},
+                        {"FIN", 0, {{"IM", 100, 2, 0, "\"#I\""}}},
                         {"FOOT", 0, {{"FM", 100, 2, 0, "\"#F\""}}},
-                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}}},
+                        {"END", 0x10, {{"EM", 100, 2, 0, "\"#E\""}}},
+                        {"END2", 0x10, {{"ZM", 100, 2, 0, "\"#Z\""}}}},
                        {}, 300));
-  // Detail records sent, then the records of each page.
-  const std::pair<int, const char*> cases[] = {{3, "DDDFE|"}, {4, "DDDDF|E|"}, {5, "DDDDD|FE|"}};
-  for (const auto& [n, pages] : cases) {
+  // Detail records sent, the records of each page, and the modes the outer footer and the
+  // second report-end record were selected with (each the second record of its step).
+  struct Case {
+    int n;
+    const char* pages;
+    const char* foot_modes;
+    const char* end2_modes;
+  } cases[] = {{3, "DDDIF|EZ|", "0", "1"},
+               {4, "DDDDI|FEZ|", "01", "0"},
+               {5, "DDDDD|IFEZ|", "1", "0"}};
+  for (const auto& [n, pages, foot_modes, end2_modes] : cases) {
     SCOPED_TRACE(n);
+    LoggedSettings();
     int h = KyInit();
     ASSERT_GT(h, 0);
     ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
@@ -980,14 +1015,9 @@ TEST_F(ReportPrint, FootersWithoutRoomMoveToTheNextPage) {
     }
     EXPECT_EQ(KyPrint(h), 0);
     EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf = PdfFile();
-    std::string shape;
-    for (const Lines& page : Pages(pdf)) {
-      for (const auto& w : page) shape += w[0].substr(1);
-      shape += "|";
-    }
-    unlink(pdf.c_str());
-    EXPECT_EQ(shape, pages);
+    EXPECT_EQ(PageShape(), pages);
+    EXPECT_EQ(SelectModes("FOOT"), foot_modes);
+    EXPECT_EQ(SelectModes("END2"), end2_modes);
   }
 }
 
@@ -1022,6 +1052,32 @@ TEST_F(ReportPrint, RowsOfRepeatedFieldsAndTheirContinuationForm) {
     unlink(pdf.c_str());
     EXPECT_EQ(rows, cont ? (std::vector<int>{4, 6}) : (std::vector<int>{4, 4, 2}));
   }
+}
+
+// A group header that finds no room opens the next page, and the headers after it in the
+// same step are placed there without a room test (mode 1).
+TEST_F(ReportPrint, HeadersAfterAMovedHeaderAreForced) {
+  LoggedSettings();
+  WriteFile(home.Path("report.frm"),
+            ReportForm({{"H1", 0, {{"AM", 100, 2, 0, "\"#A\""}}},
+                        {"H2", 0, {{"BM", 100, 2, 0, "\"#B\""}}},
+                        {"DET", 2,
+                         {{"DM", 100, 2, 0, "\"#D\""},
+                          {"G1", 200, 4, 0, "", "", 0, 0, "", "H1"},
+                          {"G2", 300, 4, 0, "", "", 0, 0, "", "H2"}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 4), 0);
+  for (const char* g : {"A", "A", "A", "B"}) {
+    EXPECT_EQ(KysOut(h, "G1", g), 0);
+    EXPECT_EQ(KysOut(h, "G2", g), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(PageShape(), "ABDDD|ABD|");
+  EXPECT_EQ(SelectModes("H2"), "01");
 }
 
 // A group header (flag 0x200) that finds no room starts the next page once: with
